@@ -1,0 +1,193 @@
+#include "model/Field.h"
+
+#include <algorithm>
+
+#include "platform/Random.h"
+
+namespace brikkado {
+
+namespace {
+
+constexpr int MaxColors = 9;
+
+// The scan shared by both collapse phases: walks a line of n cells from its near end
+// (the bottom of a column, the left of the bottom row) and answers the position of the
+// first non-empty cell beyond the first gap, or -1 when there is none.
+template <typename CellAt> int FirstBehindGap(int n, CellAt cellAt) {
+    bool inGap = false;
+    for (int k = 0; k < n; ++k) {
+        const bool empty = cellAt(k) == 0;
+        if (empty)
+            inGap = true;
+        else if (inGap)
+            return k;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::int32_t TField::GetCell(int col, int row) const {
+    if (!Inside(col, row)) return -1;
+    return FCells[col + row * FWidth];
+}
+
+void TField::SetCell(int col, int row, std::int32_t value) {
+    if (Inside(col, row)) FCells[col + row * FWidth] = value;
+}
+
+void TField::SetSize(int width, int height) {
+    FWidth = std::max(width, 0);
+    FHeight = std::max(height, 0);
+    FCount = FWidth * FHeight;
+    FMarked = false;
+    FCells.assign(FCount, 0);
+    FHistory.clear();
+    FHistoryPos = -1;
+}
+
+void TField::NewGame(int width, int height, int colours) {
+    SetSize(width, height);
+    const int n = std::clamp(colours, 1, MaxColors);
+    for (auto& cell : FCells) cell = Random(n) + 1;
+    SaveState();
+}
+
+void TField::Unmark() {
+    if (!FMarked) return;
+    for (auto& cell : FCells) cell &= ~MarkedBit;
+    FMarked = false;
+}
+
+void TField::ClearMarked() {
+    if (!FMarked) return;
+    for (auto& cell : FCells)
+        if (cell & MarkedBit) cell = MarkedBit;
+}
+
+int TField::MarkGroup(int col, int row) {
+    Unmark();
+    const std::int32_t start = GetCell(col, row);
+    if (start <= 0) return 0;
+
+    // An explicit stack instead of recursion: a group may fill the whole board. A cell is
+    // marked when it is pushed, so no cell is pushed twice.
+    std::vector<int> pending{col + row * FWidth};
+    MarkCell(pending.back());
+    int count = 1;
+    while (!pending.empty()) {
+        const int index = pending.back();
+        pending.pop_back();
+        const int c = index % FWidth;
+        const int r = index / FWidth;
+        const int neighbours[4][2] = {{c - 1, r}, {c + 1, r}, {c, r - 1}, {c, r + 1}};
+        for (const auto& [nc, nr] : neighbours) {
+            if (GetCell(nc, nr) != start) continue;
+            const int next = nc + nr * FWidth;
+            MarkCell(next);
+            ++count;
+            pending.push_back(next);
+        }
+    }
+    return count;
+}
+
+bool TField::MarkFalling() {
+    Unmark();
+    bool result = false;
+    for (int c = 0; c < FWidth; ++c) {
+        const int k = FirstBehindGap(FHeight, [&](int k) { return GetCell(c, FHeight - 1 - k); });
+        if (k < 0) continue;
+        result = true;
+        for (int r = FHeight - 1 - k; r >= 0; --r) MarkCell(c + r * FWidth);
+    }
+    FMarked = result;
+    return result;
+}
+
+bool TField::MarkShifting() {
+    Unmark();
+    const int s = FirstBehindGap(FWidth, [&](int k) { return GetCell(k, FHeight - 1); });
+    const bool result = s >= 0;
+    if (result)
+        for (int r = 0; r < FHeight; ++r)
+            for (int c = s; c < FWidth; ++c) MarkCell(c + r * FWidth);
+    FMarked = result;
+    return result;
+}
+
+void TField::DropMarked() {
+    MoveMarked(true);
+}
+
+void TField::ShiftMarked() {
+    MoveMarked(false);
+}
+
+// One step of either phase: every marked cell moves one row down or one column left. The
+// cells are visited so that each is read before its predecessor lands on it: bottom-up for
+// a fall, left to right for a shift. The trailing edge (row 0, or the last column) is never
+// a target, so its marked cells are emptied afterwards.
+void TField::MoveMarked(bool down) {
+    FMarked = false;
+    if (FCount == 0) return;
+    if (down) {
+        for (int r = FHeight - 1; r >= 0; --r)
+            for (int c = 0; c < FWidth; ++c) {
+                const std::int32_t v = FCells[c + r * FWidth];
+                if (v & MarkedBit) SetCell(c, r + 1, v & ~MarkedBit);
+            }
+        for (int c = 0; c < FWidth; ++c)
+            if (FCells[c] & MarkedBit) FCells[c] = 0;
+    } else {
+        for (int r = 0; r < FHeight; ++r) {
+            for (int c = 1; c < FWidth; ++c) {
+                const std::int32_t v = FCells[c + r * FWidth];
+                if (v & MarkedBit) FCells[c - 1 + r * FWidth] = v & ~MarkedBit;
+            }
+            std::int32_t& last = FCells[FWidth - 1 + r * FWidth];
+            if (last & MarkedBit) last = 0;
+        }
+    }
+}
+
+void TField::SaveState() {
+    ++FHistoryPos;
+    const std::size_t base = std::size_t(FHistoryPos) * std::size_t(FCount);
+    FHistory.resize(base + FCount);
+    for (int i = 0; i < FCount; ++i) FHistory[base + i] = std::uint8_t(FCells[i]);
+}
+
+void TField::LoadState() {
+    const std::size_t base = std::size_t(FHistoryPos) * std::size_t(FCount);
+    for (int i = 0; i < FCount; ++i) FCells[i] = FHistory[base + i];
+}
+
+bool TField::CanUndo() const {
+    return FHistoryPos > 0;
+}
+
+bool TField::Undo() {
+    const bool r = CanUndo();
+    if (r) {
+        --FHistoryPos;
+        LoadState();
+    }
+    return r;
+}
+
+// A board without cells stores no bytes, so it has nothing to redo.
+bool TField::CanRedo() const {
+    return FCount > 0 && FHistory.size() / std::size_t(FCount) > std::size_t(FHistoryPos + 1);
+}
+
+bool TField::Redo() {
+    const bool r = CanRedo();
+    if (r) {
+        ++FHistoryPos;
+        LoadState();
+    }
+    return r;
+}
+
+} // namespace brikkado

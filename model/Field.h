@@ -1,0 +1,69 @@
+// The board: cells, group marking, the step-wise collapse after a removal and the history
+// of positions for undo and redo. Knows nothing of pixels or windows.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace brikkado {
+
+// Cell values: 0 empty, 1..9 a block of that colour index, MarkedBit set on a marked cell
+// (alone: a removed block or an empty cell inside a moving run). GetCell answers -1 outside
+// the board, and -1 tests as marked too, which the renderer relies on at the edges.
+inline constexpr std::int32_t MarkedBit = 0x40000000;
+
+class TField {
+public:
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    int Count() const { return FCount; }
+    // Set while some cell may carry MarkedBit; may stay set after the marks are gone.
+    bool Marked() const { return FMarked; }
+    // Index of the stored position the board shows; -1 while nothing is stored.
+    int HistoryPos() const { return FHistoryPos; }
+
+    std::int32_t GetCell(int col, int row) const;
+    void SetCell(int col, int row, std::int32_t value);
+
+    // A negative size counts as 0.
+    void SetSize(int width, int height);
+    // Colour counts outside 1..9 are brought into that range: the colour table has nine.
+    void NewGame(int width, int height, int colours);
+
+    void Unmark();
+    void ClearMarked();
+    int MarkGroup(int col, int row);
+
+    bool MarkFalling();
+    void DropMarked();
+    bool MarkShifting();
+    void ShiftMarked();
+
+    void SaveState();
+    void LoadState();
+    bool CanUndo() const;
+    bool Undo();
+    bool CanRedo() const;
+    bool Redo();
+
+private:
+    bool Inside(int col, int row) const {
+        return col >= 0 && row >= 0 && col < FWidth && row < FHeight;
+    }
+    void MarkCell(int index) {
+        FCells[index] |= MarkedBit;
+        FMarked = true;
+    }
+    void MoveMarked(bool down);
+
+    std::vector<std::int32_t> FCells;
+    int FWidth = 0;
+    int FHeight = 0;
+    int FCount = 0;
+    bool FMarked = false;
+    // Position k is the Count bytes from k * Count: the low 8 bits (the colour) of each cell.
+    std::vector<std::uint8_t> FHistory;
+    int FHistoryPos = -1;
+};
+
+} // namespace brikkado
