@@ -1,0 +1,181 @@
+#include "platform/Graphics.h"
+
+#include <QImageReader>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace brikkado {
+
+QImage::Format ImageFormat(TPixelFormat format) {
+    return format == pf24bit ? QImage::Format_BGR888 : QImage::Format_RGB32;
+}
+
+void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
+    Draw(x, y, bitmap.Image());
+}
+
+namespace {
+
+// Copies one row of n pixels between the two picture formats.
+void CopyPixels(const std::uint8_t* src, QImage::Format from, std::uint8_t* dst, QImage::Format to,
+                int n) {
+    if (from == to) {
+        std::memcpy(dst, src, std::size_t(n) * (to == QImage::Format_RGB32 ? 4 : 3));
+    } else if (to == QImage::Format_BGR888) {
+        for (int i = 0; i < n; ++i, src += 4, dst += 3) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+        }
+    } else {
+        auto* out = reinterpret_cast<std::uint32_t*>(dst);
+        for (int i = 0; i < n; ++i, src += 3)
+            out[i] =
+                0xFF000000u | (std::uint32_t(src[2]) << 16) | (std::uint32_t(src[1]) << 8) | src[0];
+    }
+}
+
+} // namespace
+
+// Draws straight into the bitmap's rows.
+class TBitmap::TBitmapCanvas final : public TCanvas {
+public:
+    using TCanvas::Draw;
+    explicit TBitmapCanvas(TBitmap& owner) : FOwner(owner) {}
+
+    void FillRect(const TRect& rect) override {
+        QImage& image = FOwner.FImage;
+        const int left = std::max(rect.Left, 0), right = std::min(rect.Right, image.width());
+        const int top = std::max(rect.Top, 0), bottom = std::min(rect.Bottom, image.height());
+        if (left >= right || top >= bottom) return;
+        const int n = right - left;
+        // One detach for the whole rectangle; scanLine() would check on every row.
+        const qsizetype stride = image.bytesPerLine();
+        std::uint8_t* row = image.bits() + top * stride;
+        if (image.format() == QImage::Format_RGB32) {
+            const std::uint32_t pixel = DevicePixel(BrushColor);
+            if (n == 1) { // a vertical line
+                for (int y = top; y < bottom; ++y, row += stride)
+                    reinterpret_cast<std::uint32_t*>(row)[left] = pixel;
+            } else {
+                for (int y = top; y < bottom; ++y, row += stride)
+                    std::fill_n(reinterpret_cast<std::uint32_t*>(row) + left, n, pixel);
+            }
+        } else {
+            const std::uint8_t bgr[3] = {std::uint8_t(BrushColor >> 16),
+                                         std::uint8_t(BrushColor >> 8), std::uint8_t(BrushColor)};
+            std::uint8_t* first = row + 3 * left;
+            for (int i = 0; i < n; ++i) std::memcpy(first + 3 * i, bgr, 3);
+            for (int y = top + 1; y < bottom; ++y)
+                std::memcpy(first + (y - top) * stride, first, std::size_t(n) * 3);
+        }
+    }
+
+    void LineTo(int x, int y) override {
+        // The end point is excluded, so a line runs from its start to one short of its end.
+        auto span = [](int from, int to) {
+            return from < to ? std::pair{from, to} : std::pair{to + 1, from + 1};
+        };
+        const TColor brush = BrushColor;
+        BrushColor = clBlack;
+        if (FPenY == y) {
+            const auto [left, right] = span(FPenX, x);
+            FillRect({left, y, right, y + 1});
+        } else if (FPenX == x) {
+            const auto [top, bottom] = span(FPenY, y);
+            FillRect({x, top, x + 1, bottom});
+        } else {
+            LinePixels(FPenX, FPenY, x, y, [&](int px, int py) {
+                FillRect({px, py, px + 1, py + 1});
+            });
+        }
+        BrushColor = brush;
+        MoveTo(x, y);
+    }
+
+    void Draw(int x, int y, const QImage& picture, const TRect& part) override {
+        QImage& image = FOwner.FImage;
+        if (picture.isNull() || image.isNull()) return;
+        const QImage* src = &picture;
+        QImage converted;
+        if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_BGR888) {
+            converted = picture.convertToFormat(QImage::Format_RGB32);
+            src = &converted;
+        }
+        // Clip the part to the picture, then the destination to the image.
+        const int partLeft = std::max(part.Left, 0), partTop = std::max(part.Top, 0);
+        x += partLeft - part.Left;
+        y += partTop - part.Top;
+        const int partRight = std::min(part.Right, src->width());
+        const int partBottom = std::min(part.Bottom, src->height());
+        const int left = std::max(x, 0), right = std::min(x + partRight - partLeft, image.width());
+        const int top = std::max(y, 0), bottom = std::min(y + partBottom - partTop, image.height());
+        if (left >= right || top >= bottom) return;
+        const int srcBytes = src->format() == QImage::Format_RGB32 ? 4 : 3;
+        const int dstBytes = image.format() == QImage::Format_RGB32 ? 4 : 3;
+        const int srcLeft = partLeft + left - x;
+        const qsizetype srcStride = src->bytesPerLine(), dstStride = image.bytesPerLine();
+        const std::uint8_t* from = src->constBits() + (partTop + top - y) * srcStride;
+        std::uint8_t* to = image.bits() + top * dstStride;
+        if (src->format() == image.format() && srcStride == dstStride && left == 0 &&
+            srcLeft == 0 && right == image.width() && right - left == src->width()) {
+            // Whole rows of equal layout: one copy, which the C library streams when large.
+            std::memcpy(to, from, std::size_t(bottom - top) * std::size_t(dstStride));
+            return;
+        }
+        for (int row = top; row < bottom; ++row, from += srcStride, to += dstStride)
+            CopyPixels(from + srcBytes * srcLeft, src->format(), to + dstBytes * left,
+                       image.format(), right - left);
+    }
+
+private:
+    TBitmap& FOwner;
+};
+
+TBitmap::TBitmap() : FCanvas(std::make_unique<TBitmapCanvas>(*this)) {}
+
+TBitmap::~TBitmap() = default;
+
+void TBitmap::SetSize(int width, int height) {
+    if (width == Width() && height == Height()) return;
+    if (width <= 0 || height <= 0) {
+        FImage = QImage();
+        return;
+    }
+    QImage image(width, height, ImageFormat(FPixelFormat));
+    if (image.isNull())
+        throw std::runtime_error("Nicht genug Speicher für ein Bild von " + std::to_string(width) +
+                                 " x " + std::to_string(height) + " Pixeln.");
+    image.fill(Qt::white);
+    const QImage old = FImage;
+    FImage = image;
+    Canvas().Draw(0, 0, old);
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat format) {
+    if (format == FPixelFormat) return;
+    if (!FImage.isNull()) {
+        QImage converted = FImage.convertToFormat(ImageFormat(format));
+        if (converted.isNull()) throw std::runtime_error("Nicht genug Speicher für ein Bild.");
+        FImage = converted;
+    }
+    FPixelFormat = format;
+}
+
+void TBitmap::LoadFromFile(const std::string& name) {
+    QImageReader reader(QString::fromStdString(name), "bmp");
+    reader.setAutoDetectImageFormat(false);
+    reader.setAllocationLimit(BitmapAllocationLimitMiB);
+    QImage image;
+    if (!reader.read(&image))
+        throw std::runtime_error("Die Bitmap-Datei „" + name + "“ kann nicht gelesen werden (" +
+                                 reader.errorString().toStdString() + ").");
+    image = image.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) throw std::runtime_error("Nicht genug Speicher für ein Bild.");
+    FImage = image;
+    FPixelFormat = pfDevice;
+}
+
+} // namespace brikkado

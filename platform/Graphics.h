@@ -1,0 +1,127 @@
+// Pictures and drawing surfaces with exact pixel rules: a filled rectangle includes its left
+// and top edges and excludes its right and bottom edges, a line includes its start point and
+// excludes its end point, and whatever falls outside a picture is clipped.
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace brikkado {
+
+// 0x00BBGGRR: red in the lowest byte, the top byte 0.
+using TColor = std::uint32_t;
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clWhite = 0xFFFFFF;
+
+// Right and bottom are excluded.
+struct TRect {
+    int Left, Top, Right, Bottom;
+};
+
+enum TPixelFormat {
+    pfDevice, // the screen's format: 32 bits a pixel (QImage::Format_RGB32)
+    pf24bit,  // 3 bytes a pixel, blue, green, red (QImage::Format_BGR888)
+};
+
+class TBitmap;
+
+// A drawing surface. The pen is solid black and one pixel wide.
+class TCanvas {
+public:
+    virtual ~TCanvas() = default;
+
+    TColor BrushColor = clWhite;
+
+    virtual void FillRect(const TRect& rect) = 0;
+    void MoveTo(int x, int y) {
+        FPenX = x;
+        FPenY = y;
+    }
+    // From the pen position to (x, y), (x, y) itself not drawn; the pen then rests there.
+    virtual void LineTo(int x, int y) = 0;
+    // A plain copy of the picture's pixels at its own size, its top-left corner at (x, y).
+    void Draw(int x, int y, const QImage& picture) {
+        Draw(x, y, picture, {0, 0, picture.width(), picture.height()});
+    }
+    void Draw(int x, int y, const TBitmap& bitmap);
+    // The same for the part of the picture inside part, its top-left corner at (x, y).
+    virtual void Draw(int x, int y, const QImage& picture, const TRect& part) = 0;
+
+protected:
+    int FPenX = 0, FPenY = 0;
+};
+
+// Calls plot(x, y) for every pixel of the line from (x0, y0) to (x1, y1), the end excluded.
+// Horizontal and vertical lines are what the game draws; others follow Bresenham.
+template <typename Plot> void LinePixels(int x0, int y0, int x1, int y1, Plot plot) {
+    const int dx = x1 > x0 ? x1 - x0 : x0 - x1, sx = x0 < x1 ? 1 : -1;
+    const int dy = y1 > y0 ? y1 - y0 : y0 - y1, sy = y0 < y1 ? 1 : -1;
+    int err = dx - dy;
+    while (x0 != x1 || y0 != y1) {
+        plot(x0, y0);
+        const int e2 = 2 * err;
+        if (e2 > -dy) {
+            err -= dy;
+            x0 += sx;
+        }
+        if (e2 < dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+}
+
+// A picture over a QImage. A new or resized picture is white where it has no old content.
+// Row 0 is the top row; rows are padded to 32 bits (step by BytesPerLine).
+class TBitmap {
+public:
+    TBitmap();
+    ~TBitmap();
+    TBitmap(const TBitmap&) = delete;
+    TBitmap& operator=(const TBitmap&) = delete;
+
+    int Width() const { return FImage.width(); }
+    int Height() const { return FImage.height(); }
+    bool Empty() const { return FImage.isNull(); }
+    // Throws when the picture cannot be allocated.
+    void SetSize(int width, int height);
+
+    TPixelFormat PixelFormat() const { return FPixelFormat; }
+    // Converts the content.
+    void SetPixelFormat(TPixelFormat format);
+
+    std::uint8_t* ScanLine(int y) { return FImage.scanLine(y); }
+    const std::uint8_t* ScanLine(int y) const { return FImage.constScanLine(y); }
+    qsizetype BytesPerLine() const { return FImage.bytesPerLine(); }
+
+    TCanvas& Canvas() { return *FCanvas; }
+
+    // Reads a Windows bitmap file (nothing else, whatever its name); the picture then has the
+    // device format. Throws on failure and leaves the picture as it was.
+    void LoadFromFile(const std::string& name);
+
+    const QImage& Image() const { return FImage; }
+
+private:
+    class TBitmapCanvas;
+    QImage FImage;
+    TPixelFormat FPixelFormat = pfDevice;
+    std::unique_ptr<TCanvas> FCanvas;
+};
+
+// The pixel of a colour in either picture format.
+inline std::uint32_t DevicePixel(TColor c) {
+    return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+// The QImage format behind a pixel format.
+QImage::Format ImageFormat(TPixelFormat format);
+
+// Largest picture file the readers accept, in MiB of decoded pixels: a header that claims
+// more is refused before anything is allocated.
+inline constexpr int BitmapAllocationLimitMiB = 64;
+
+} // namespace brikkado

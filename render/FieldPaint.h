@@ -1,0 +1,43 @@
+// The picture of the field: colour table, block tiles, background and back buffer, and the
+// drawing of a board (blocks in motion included) into the back buffer and onto a canvas.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "model/Field.h"
+#include "platform/Graphics.h"
+
+namespace brikkado {
+
+// [0] the field's background, [k] the blocks of colour index k.
+extern std::array<TColor, 10> Colors;
+// BlockBitmaps[k] is the tile of colour index k + 1; drawn only while UseBlockBitmaps.
+extern std::array<std::unique_ptr<TBitmap>, 9> BlockBitmaps;
+extern bool UseBlockBitmaps;
+// Already scaled to the field's pixel size; null when there is no background picture.
+extern std::unique_ptr<TBitmap> BackBitmap;
+// Exactly as large as the field in pixels; holds the last frame drawn.
+extern std::unique_ptr<TBitmap> FieldBitmap;
+
+inline constexpr std::array<TColor, 10> DefaultColors = {
+    0x00302010, 0x000000C0, 0x0000C000, 0x00C00000, 0x00C0C000,
+    0x00C000C0, 0x0000C0C0, 0x00C0C0C0, 0x00ABCDEF, 0x00FEDCBA};
+
+// Renders the whole board into FieldBitmap, marked cells displaced dx pixels to the left and
+// dy pixels down, then copies the frame onto target in one step. Colour indices outside 1..9
+// draw no block.
+void DrawField(const TField& board, TCanvas& target, int blockWidth, int blockHeight, int dx,
+               int dy);
+
+// The rendering into FieldBitmap alone. Band by band is the fast way, taken wherever it gives
+// the same pixels as drawing cell after cell; the tests hold the two to each other.
+void RenderField(const TField& board, int blockWidth, int blockHeight, int dx, int dy,
+                 bool byBands);
+
+// Cuts the nine tiles from a strip as wide as a tile, stacked top to bottom. Returns the
+// tile size, or 0 (tiles off, old tiles kept) when the name is empty or no bitmap is read.
+int LoadBlockBitmap(const std::string& name);
+
+} // namespace brikkado

@@ -1,0 +1,237 @@
+#include "render/FieldPaint.h"
+
+#include <QTemporaryDir>
+
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "tests/BmpFiles.h"
+#include "tests/BoardText.h"
+#include "tests/Pictures.h"
+
+namespace brikkado {
+namespace {
+
+using test::Picture;
+using test::PictureText;
+
+// Every test starts from the renderer's start-up state.
+class Render : public testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+    static void Reset() {
+        Colors = DefaultColors;
+        for (auto& tile : BlockBitmaps) tile.reset();
+        UseBlockBitmaps = false;
+        BackBitmap.reset();
+        FieldBitmap.reset();
+    }
+
+    // Draws the board with 3 x 3 pixel blocks and returns the back buffer, after checking
+    // that the target received exactly the same frame.
+    PictureText Draw(const test::BoardText& rows, int dx = 0, int dy = 0, int block = 3) {
+        TField board;
+        test::SetBoard(board, rows);
+        TBitmap target;
+        target.SetSize(board.Width() * block, board.Height() * block);
+        DrawField(board, target.Canvas(), block, block, dx, dy);
+        EXPECT_EQ(Picture(target), Picture(*FieldBitmap));
+        return Picture(*FieldBitmap);
+    }
+};
+
+TEST_F(Render, EmptyBoardShowsTheBackgroundColourAndTheBorderOnly) {
+    EXPECT_EQ(Draw({"..", ".."}),
+              (PictureText{".....k", ".....k", ".....k", ".....k", ".....k", "kkkkkk"}));
+}
+
+TEST_F(Render, GridLinesSeparateDifferentCellsInsideTheLeftOrUpperCell) {
+    struct Case {
+        test::BoardText board;
+        PictureText picture;
+    } cases[] = {
+        {{"AB"}, {"AAkBBk", "AAkBBk", "kkkkkk"}},
+        {{"AA"}, {"AAAAAk", "AAAAAk", "kkkkkk"}},
+        {{"A."}, {"AAk..k", "AAk..k", "kkkkkk"}},
+        {{".A"}, {"..kAAk", "..kAAk", "kkkkkk"}},
+        {{"A", "."}, {"AAk", "AAk", "kkk", "..k", "..k", "kkk"}},
+        {{"A", "A"}, {"AAk", "AAk", "AAk", "AAk", "AAk", "kkk"}},
+        // Lines meet at the corners: the lower line of B reaches into A's last column.
+        {{"AB", "CB"}, {"AAkBBk", "AAkBBk", "kkkBBk", "CCkBBk", "CCkBBk", "kkkkkk"}},
+    };
+    for (const auto& tc : cases) EXPECT_EQ(Draw(tc.board), tc.picture) << tc.board[0];
+}
+
+TEST_F(Render, MarkedCellsDrawNoLinesAndGetNoneFromTheirNeighbours) {
+    // A marked block next to an unmarked one of another colour: no line between them.
+    EXPECT_EQ(Draw({"Ab"}), (PictureText{"AAABBk", "AAABBk", "kkkkkk"}));
+    // A marked empty cell draws nothing at all.
+    EXPECT_EQ(Draw({"A#"}), (PictureText{"AAA..k", "AAA..k", "kkkkkk"}));
+    EXPECT_EQ(Draw({"#", "A"}), (PictureText{"..k", "..k", "..k", "AAk", "AAk", "kkk"}));
+}
+
+TEST_F(Render, DisplacedBlocksCoverEarlierCellsAndLieUnderLaterOnes) {
+    // Falling: the marked block is drawn 2 pixels lower; the later cell B is drawn over it.
+    EXPECT_EQ(Draw({"a", "B"}, 0, 2), (PictureText{"..k", "..k", "AAk", "BBk", "BBk", "kkk"}));
+    EXPECT_EQ(Draw({"a", "."}, 0, 2), (PictureText{"..k", "..k", "AAk", "AAk", "AAk", "kkk"}));
+    // Shifting: the marked block is drawn 2 pixels to the left, over the earlier cell A.
+    EXPECT_EQ(Draw({"Ab"}, 2, 0), (PictureText{"ABBB.k", "ABBB.k", "kkkkkk"}));
+    // Unmarked cells ignore the offsets.
+    EXPECT_EQ(Draw({"AB"}, 2, 2), (PictureText{"AAkBBk", "AAkBBk", "kkkkkk"}));
+}
+
+TEST_F(Render, ColourIndicesOutsideTheTableDrawNoBlock) {
+    TField board;
+    board.SetSize(2, 1);
+    board.SetCell(0, 0, 12);
+    board.SetCell(1, 0, 1);
+    TBitmap target;
+    DrawField(board, target.Canvas(), 3, 3, 0, 0);
+    EXPECT_EQ(Picture(*FieldBitmap), (PictureText{"..kAAk", "..kAAk", "kkkkkk"}));
+}
+
+TEST_F(Render, TilesTakeThePlaceOfTheBlockColours) {
+    for (int k = 0; k < 9; ++k) {
+        BlockBitmaps[k] = std::make_unique<TBitmap>();
+        BlockBitmaps[k]->SetSize(3, 3);
+        BlockBitmaps[k]->Canvas().Draw(0, 0, test::ImageOf({"ABC", "DEF", "GHI"}));
+        BlockBitmaps[k]->Canvas().BrushColor = Colors[k + 1];
+        BlockBitmaps[k]->Canvas().FillRect({1, 1, 2, 2}); // the centre tells the tiles apart
+    }
+    EXPECT_EQ(Draw({"AB"}), (PictureText{"AAkBBk", "AAkBBk", "kkkkkk"})); // tiles not in use
+    UseBlockBitmaps = true;
+    EXPECT_EQ(Draw({"AC"}), (PictureText{"ABkABk", "DAkDCk", "kkkkkk"}));
+    EXPECT_EQ(Draw({"a."}, 1, 0), (PictureText{"BC...k", "AF...k", "kkkkkk"}));
+}
+
+TEST_F(Render, ABackgroundPictureTakesThePlaceOfTheBackgroundColour) {
+    BackBitmap = std::make_unique<TBitmap>();
+    BackBitmap->SetSize(6, 3);
+    BackBitmap->Canvas().Draw(0, 0, test::ImageOf({"CDEFGH", "CDEFGH", "CDEFGH"}));
+    EXPECT_EQ(Draw({".."}), (PictureText{"CDEFGk", "CDEFGk", "kkkkkk"}));
+    EXPECT_EQ(Draw({"A."}), (PictureText{"AAkFGk", "AAkFGk", "kkkkkk"}));
+    EXPECT_EQ(Draw({"a."}, 0, 1), (PictureText{"CDEFGk", "AAAFGk", "kkkkkk"}));
+}
+
+TEST_F(Render, TheBackBufferIsKeptForTheSameSizeAndMadeAnewForAnother) {
+    TField board;
+    board.SetSize(2, 2);
+    TBitmap target;
+    DrawField(board, target.Canvas(), 3, 3, 0, 0);
+    const TBitmap* first = FieldBitmap.get();
+    DrawField(board, target.Canvas(), 3, 3, 0, 0);
+    EXPECT_EQ(FieldBitmap.get(), first);
+    DrawField(board, target.Canvas(), 4, 3, 0, 0);
+    EXPECT_NE(FieldBitmap.get(), first);
+    EXPECT_EQ(FieldBitmap->Width(), 8);
+    EXPECT_EQ(FieldBitmap->Height(), 6);
+    EXPECT_EQ(FieldBitmap->PixelFormat(), pfDevice);
+}
+
+// The fast rendering must give exactly the pixels of drawing cell after cell, whatever is
+// marked, moved, tiled or behind.
+TEST_F(Render, BandsGiveThePixelsOfTheDrawingOrder) {
+    std::mt19937 rng(99);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    for (int round = 0; round < 400; ++round) {
+        const int w = 1 + pick(6), h = 1 + pick(6), bw = 2 + pick(4), bh = 2 + pick(4);
+        TField board;
+        board.SetSize(w, h);
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c) {
+                const int roll = pick(20);
+                std::int32_t v = roll < 4 ? 0 : roll == 4 ? 12 : 1 + pick(3);
+                if (pick(4) == 0) v |= MarkedBit;
+                board.SetCell(c, r, v);
+            }
+        UseBlockBitmaps = pick(2) == 0;
+        for (int k = 0; k < 9; ++k) {
+            BlockBitmaps[k].reset();
+            if (pick(5) == 0) continue;
+            BlockBitmaps[k] = std::make_unique<TBitmap>();
+            BlockBitmaps[k]->SetSize(bw, bh);
+            for (int y = 0; y < bh; ++y)
+                for (int x = 0; x < bw; ++x) {
+                    BlockBitmaps[k]->Canvas().BrushColor = Colors[1 + pick(9)];
+                    BlockBitmaps[k]->Canvas().FillRect({x, y, x + 1, y + 1});
+                }
+        }
+        BackBitmap.reset();
+        if (pick(2) == 0) { // sometimes smaller than the field: the rest keeps the old pixels
+            BackBitmap = std::make_unique<TBitmap>();
+            BackBitmap->SetSize(w * bw - pick(3), h * bh - pick(3));
+            BackBitmap->Canvas().BrushColor = Colors[4 + pick(3)];
+            BackBitmap->Canvas().FillRect({1, 0, 5, 100});
+        }
+        const int dx = pick(3 * bw) - bw, dy = pick(bh + 1);
+
+        FieldBitmap.reset();
+        RenderField(board, bw, bh, dx, dy, false);
+        const PictureText expected = Picture(*FieldBitmap);
+        FieldBitmap.reset();
+        RenderField(board, bw, bh, dx, dy, true);
+        ASSERT_EQ(Picture(*FieldBitmap), expected)
+            << "round " << round << " board " << ::testing::PrintToString(test::Text(board))
+            << " dx " << dx << " dy " << dy << " tiles " << UseBlockBitmaps;
+    }
+}
+
+class Tiles : public Render {
+protected:
+    std::string Strip(int width, int height, const char* name = "strip.bmp") {
+        test::WriteFile(dir.filePath(name), test::BmpBytes(width, height, 24, [](int x, int y) {
+                            return std::uint32_t(qRgb(y & 0xFF, y >> 8, x));
+                        }));
+        return dir.filePath(name).toStdString();
+    }
+    // The strip row a tile row came from, or -1 for a white row.
+    static int SourceRow(const TBitmap& tile, int y) {
+        const QRgb p = tile.Image().pixel(0, y);
+        if (p == qRgb(255, 255, 255)) return -1;
+        return qRed(p) | qGreen(p) << 8;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(Tiles, AFullStripGivesNineSquareTiles) {
+    EXPECT_EQ(LoadBlockBitmap(Strip(32, 288)), 32);
+    EXPECT_TRUE(UseBlockBitmaps);
+    for (int k = 0; k < 9; ++k) {
+        ASSERT_TRUE(BlockBitmaps[k]);
+        EXPECT_EQ(BlockBitmaps[k]->Width(), 32);
+        EXPECT_EQ(BlockBitmaps[k]->Height(), 32);
+        EXPECT_EQ(BlockBitmaps[k]->PixelFormat(), pfDevice);
+        for (int y = 0; y < 32; ++y) ASSERT_EQ(SourceRow(*BlockBitmaps[k], y), 32 * k + y);
+    }
+    EXPECT_EQ(BlockBitmaps[0]->Image().pixel(31, 0), qRgb(0, 0, 31));
+}
+
+TEST_F(Tiles, AShortStripLeavesTheUncoveredTilePixelsWhite) {
+    EXPECT_EQ(LoadBlockBitmap(Strip(32, 100)), 32);
+    for (int k = 0; k < 9; ++k)
+        for (int y = 0; y < 32; ++y) {
+            const int row = 32 * k + y;
+            ASSERT_EQ(SourceRow(*BlockBitmaps[k], y), row < 100 ? row : -1) << k << " " << y;
+        }
+}
+
+TEST_F(Tiles, FailedLoadsSwitchTilesOffAndKeepTheOldOnes) {
+    ASSERT_EQ(LoadBlockBitmap(Strip(8, 72)), 8);
+    const TBitmap* old = BlockBitmaps[4].get();
+    test::WriteFile(dir.filePath("text.bmp"), "kein Bild");
+    for (const std::string& name : {std::string(), dir.filePath("text.bmp").toStdString(),
+                                    dir.filePath("missing.bmp").toStdString()}) {
+        UseBlockBitmaps = true;
+        EXPECT_EQ(LoadBlockBitmap(name), 0) << name;
+        EXPECT_FALSE(UseBlockBitmaps);
+        EXPECT_EQ(BlockBitmaps[4].get(), old);
+    }
+    EXPECT_EQ(LoadBlockBitmap(Strip(16, 144, "second.bmp")), 16);
+    EXPECT_TRUE(UseBlockBitmaps);
+    for (const auto& tile : BlockBitmaps) EXPECT_EQ(tile->Width(), 16);
+}
+
+} // namespace
+} // namespace brikkado
