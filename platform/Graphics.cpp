@@ -12,10 +12,6 @@ QImage::Format ImageFormat(TPixelFormat format) {
     return format == pf24bit ? QImage::Format_BGR888 : QImage::Format_RGB32;
 }
 
-void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
-    Draw(x, y, bitmap.Image());
-}
-
 namespace {
 
 // Copies one row of n pixels between the two picture formats.
@@ -24,7 +20,17 @@ void CopyPixels(const std::uint8_t* src, QImage::Format from, std::uint8_t* dst,
     if (from == to) {
         std::memcpy(dst, src, std::size_t(n) * (to == QImage::Format_RGB32 ? 4 : 3));
     } else if (to == QImage::Format_BGR888) {
-        for (int i = 0; i < n; ++i, src += 4, dst += 3) {
+        // Four pixels at a time: the blue, green, red bytes of four words packed into three.
+        int i = 0;
+        for (; i + 4 <= n; i += 4, src += 16, dst += 12) {
+            std::uint32_t p[4], out[3];
+            std::memcpy(p, src, sizeof p);
+            out[0] = (p[0] & 0xFFFFFF) | (p[1] << 24);
+            out[1] = ((p[1] >> 8) & 0xFFFF) | (p[2] << 16);
+            out[2] = ((p[2] >> 16) & 0xFF) | (p[3] << 8);
+            std::memcpy(dst, out, sizeof out);
+        }
+        for (; i < n; ++i, src += 4, dst += 3) {
             dst[0] = src[0];
             dst[1] = src[1];
             dst[2] = src[2];

@@ -26,6 +26,13 @@ enum TPixelFormat {
     pf24bit,  // 3 bytes a pixel, blue, green, red (QImage::Format_BGR888)
 };
 
+// Anything that can be drawn onto a canvas.
+class TGraphic {
+public:
+    virtual ~TGraphic() = default;
+    virtual const QImage& Image() const = 0;
+};
+
 class TBitmap;
 
 // A drawing surface. The pen is solid black and one pixel wide.
@@ -46,7 +53,7 @@ public:
     void Draw(int x, int y, const QImage& picture) {
         Draw(x, y, picture, {0, 0, picture.width(), picture.height()});
     }
-    void Draw(int x, int y, const TBitmap& bitmap);
+    void Draw(int x, int y, const TGraphic& graphic) { Draw(x, y, graphic.Image()); }
     // The same for the part of the picture inside part, its top-left corner at (x, y).
     virtual void Draw(int x, int y, const QImage& picture, const TRect& part) = 0;
 
@@ -76,10 +83,10 @@ template <typename Plot> void LinePixels(int x0, int y0, int x1, int y1, Plot pl
 
 // A picture over a QImage. A new or resized picture is white where it has no old content.
 // Row 0 is the top row; rows are padded to 32 bits (step by BytesPerLine).
-class TBitmap {
+class TBitmap final : public TGraphic {
 public:
     TBitmap();
-    ~TBitmap();
+    ~TBitmap() override;
     TBitmap(const TBitmap&) = delete;
     TBitmap& operator=(const TBitmap&) = delete;
 
@@ -103,7 +110,7 @@ public:
     // device format. Throws on failure and leaves the picture as it was.
     void LoadFromFile(const std::string& name);
 
-    const QImage& Image() const { return FImage; }
+    const QImage& Image() const override { return FImage; }
 
 private:
     class TBitmapCanvas;

@@ -5,6 +5,9 @@
 #include <exception>
 #include <vector>
 
+#include "platform/Jpeg.h"
+#include "render/ScaleBMP.h"
+
 namespace brikkado {
 
 std::array<TColor, 10> Colors = DefaultColors;
@@ -342,6 +345,44 @@ int LoadBlockBitmap(const std::string& name) {
     }
     UseBlockBitmaps = true;
     return w;
+}
+
+bool LoadBackground(const std::string& name, int fieldWidth, int fieldHeight) {
+    BackBitmap.reset();
+    if (name.empty()) return false;
+    try {
+        auto picture = std::make_unique<TJPEGImage>();
+        picture->LoadFromFile(name);
+        // The products are formed in 64 bits: a tall field times a wide photograph can pass
+        // the 32-bit range.
+        const std::int64_t iw = picture->Width(), ih = picture->Height();
+        const std::int64_t fw = fieldWidth, fh = fieldHeight;
+        if (fw < 1 || fh < 1) return false;
+        std::int64_t cw = iw, ch = iw * fh / fw;
+        if (ch > ih) {
+            cw = ih * fw / fh;
+            ch = ih;
+        }
+        if (cw < 1 || ch < 1) return false;
+
+        auto crop = std::make_unique<TBitmap>();
+        crop->SetPixelFormat(pf24bit);
+        crop->SetSize(int(cw), int(ch));
+        // Integer division rounds toward zero: an odd surplus is dropped right or at the bottom.
+        crop->Canvas().Draw(int((cw - iw) / 2), int((ch - ih) / 2), *picture);
+        picture.reset();
+
+        auto result = std::make_unique<TBitmap>();
+        result->SetPixelFormat(pf24bit);
+        result->SetSize(fieldWidth, fieldHeight);
+        ScaleBitmap(crop.get(), result.get());
+        crop.reset();
+        result->SetPixelFormat(pfDevice);
+        BackBitmap = std::move(result);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 } // namespace brikkado

@@ -40,4 +40,10 @@ void RenderField(const TField& board, int blockWidth, int blockHeight, int dx, i
 // tile size, or 0 (tiles off, old tiles kept) when the name is empty or no bitmap is read.
 int LoadBlockBitmap(const std::string& name);
 
+// Makes BackBitmap from a JPEG file: the largest centred part with the field's proportions,
+// scaled to fieldWidth x fieldHeight pixels. The old background is dropped first; on any
+// failure (empty name, unreadable or damaged file, a side below one pixel, no memory) the
+// result is false and there is no background.
+bool LoadBackground(const std::string& name, int fieldWidth, int fieldHeight);
+
 } // namespace brikkado
