@@ -1,0 +1,197 @@
+// Build tool: draws the pictures the game ships with into the folder given as argument:
+// the tile strips Default32.bmp and Symbole32.bmp, the background DefaultBack.jpg and the
+// program icon Brikkado.ico (from the icon sources beside this file).
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRandomGenerator>
+
+#include <cmath>
+#include <cstdio>
+
+#include "render/FieldPaint.h"
+
+namespace {
+
+constexpr int Tile = 32;
+
+QColor ColorOf(brikkado::TColor c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+QColor Mix(const QColor& a, const QColor& b, double t) {
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t,
+                            a.greenF() + (b.greenF() - a.greenF()) * t,
+                            a.blueF() + (b.blueF() - a.blueF()) * t);
+}
+
+// A raised block: light upper and left edges, dark lower and right ones, a soft gradient.
+void DrawBlock(QPainter& p, int top, const QColor& base) {
+    QLinearGradient face(0, top, 0, top + Tile);
+    face.setColorAt(0, Mix(base, Qt::white, 0.25));
+    face.setColorAt(1, Mix(base, Qt::black, 0.15));
+    p.fillRect(0, top, Tile, Tile, face);
+    const QColor light = Mix(base, Qt::white, 0.55), dark = Mix(base, Qt::black, 0.45);
+    for (int i = 0; i < 3; ++i) {
+        p.fillRect(i, top + i, Tile - 2 * i, 1, light);
+        p.fillRect(i, top + i, 1, Tile - 2 * i, light);
+        p.fillRect(i, top + Tile - 1 - i, Tile - 2 * i, 1, dark);
+        p.fillRect(Tile - 1 - i, top + i, 1, Tile - 2 * i, dark);
+    }
+}
+
+// Nine simple shapes, one a tile, for players who tell some colours apart poorly.
+void DrawSymbol(QPainter& p, int k, int top, const QColor& base) {
+    const bool lightTile = base.lightnessF() > 0.6;
+    p.setPen(QPen(lightTile ? QColor(40, 40, 40) : QColor(20, 20, 20, 160), 1.2));
+    p.setBrush(lightTile ? QColor(40, 40, 40) : QColor(255, 255, 255, 230));
+    const QPointF c(Tile / 2.0, top + Tile / 2.0);
+    const double r = 8.5;
+    QPainterPath path;
+    switch (k) {
+    case 0:
+        path.addEllipse(c, r, r);
+        break;
+    case 1:
+        path.addRect(c.x() - r + 1, c.y() - r + 1, 2 * r - 2, 2 * r - 2);
+        break;
+    case 2:
+        path.moveTo(c.x(), c.y() - r);
+        path.lineTo(c.x() + r, c.y() + r * 0.8);
+        path.lineTo(c.x() - r, c.y() + r * 0.8);
+        break;
+    case 3:
+        path.moveTo(c.x(), c.y() - r);
+        path.lineTo(c.x() + r, c.y());
+        path.lineTo(c.x(), c.y() + r);
+        path.lineTo(c.x() - r, c.y());
+        break;
+    case 4: // plus
+        path.addRect(c.x() - 3, c.y() - r, 6, 2 * r);
+        path.addRect(c.x() - r, c.y() - 3, 2 * r, 6);
+        path.setFillRule(Qt::WindingFill);
+        break;
+    case 5: { // cross
+        QPainterPath bar;
+        bar.addRect(-3, -r - 1, 6, 2 * r + 2);
+        for (const double angle : {45.0, -45.0})
+            path.addPath(QTransform().translate(c.x(), c.y()).rotate(angle).map(bar));
+        path.setFillRule(Qt::WindingFill);
+        break;
+    }
+    case 6: // ring
+        path.addEllipse(c, r, r);
+        path.addEllipse(c, r - 4, r - 4);
+        break;
+    case 7: // star
+        for (int i = 0; i < 10; ++i) {
+            const double a = -M_PI / 2 + i * M_PI / 5, len = i % 2 ? r * 0.45 : r + 1;
+            const QPointF pt(c.x() + len * std::cos(a), c.y() + len * std::sin(a));
+            if (i == 0)
+                path.moveTo(pt);
+            else
+                path.lineTo(pt);
+        }
+        break;
+    default: // two bars
+        path.addRect(c.x() - r, c.y() - 6, 2 * r, 4);
+        path.addRect(c.x() - r, c.y() + 2, 2 * r, 4);
+        break;
+    }
+    path.closeSubpath();
+    p.drawPath(path.simplified()); // overlapping bars: one outline
+}
+
+QImage Strip(bool symbols) {
+    QImage strip(Tile, 9 * Tile, QImage::Format_RGB32);
+    QPainter p(&strip);
+    for (int k = 0; k < 9; ++k) {
+        const QColor base = ColorOf(brikkado::DefaultColors[k + 1]);
+        DrawBlock(p, k * Tile, base);
+        if (symbols) {
+            p.setRenderHint(QPainter::Antialiasing);
+            DrawSymbol(p, k, k * Tile, base);
+            p.setRenderHint(QPainter::Antialiasing, false);
+        }
+    }
+    return strip;
+}
+
+// Deep blue dusk with a few soft out-of-focus lights: calm, dark, and no hard edges.
+QImage Background() {
+    QImage back(1280, 960, QImage::Format_RGB32);
+    QPainter p(&back);
+    QLinearGradient sky(0, 0, 0, back.height());
+    sky.setColorAt(0, QColor(16, 32, 52));
+    sky.setColorAt(0.6, QColor(22, 48, 64));
+    sky.setColorAt(1, QColor(30, 40, 44));
+    p.fillRect(back.rect(), sky);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRandomGenerator random(20261222);
+    for (int i = 0; i < 40; ++i) {
+        const QPointF c(random.bounded(back.width()), random.bounded(back.height()));
+        const double r = 40 + random.bounded(160);
+        QRadialGradient glow(c, r);
+        glow.setColorAt(0, QColor(120, 170, 200, 30));
+        glow.setColorAt(1, QColor(120, 170, 200, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(glow);
+        p.drawEllipse(c, r, r);
+    }
+    return back;
+}
+
+// An icon file with PNG pictures, largest first.
+QByteArray Icon(const QList<QImage>& sizes) {
+    QByteArray header, data;
+    auto u16 = [](QByteArray& a, int v) { a.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    auto u32 = [&](QByteArray& a, int v) { u16(a, v & 0xFFFF), u16(a, v >> 16); };
+    u16(header, 0), u16(header, 1), u16(header, int(sizes.size()));
+    const int dataStart = 6 + 16 * int(sizes.size());
+    for (const QImage& image : sizes) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG");
+        header.append(char(image.width())).append(char(image.height())).append('\0').append('\0');
+        u16(header, 1), u16(header, 32), u32(header, int(png.size()));
+        u32(header, dataStart + int(data.size()));
+        data += png;
+    }
+    return header + data;
+}
+
+bool Save(const QString& dir, const char* name, const QByteArray& bytes) {
+    QFile file(dir + "/" + name);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray Encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 90);
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER ICON32.xpm ICON16.xpm\n", argv[0]);
+        return 2;
+    }
+    const QString out = argv[1];
+    const QImage icon32(argv[2]), icon16(argv[3]);
+    const bool ok = !icon32.isNull() && !icon16.isNull() &&
+                    Save(out, "Default32.bmp", Encoded(Strip(false), "BMP")) &&
+                    Save(out, "Symbole32.bmp", Encoded(Strip(true), "BMP")) &&
+                    Save(out, "DefaultBack.jpg", Encoded(Background(), "JPEG")) &&
+                    Save(out, "Brikkado.ico", Icon({icon32, icon16}));
+    if (!ok) std::fprintf(stderr, "%s: could not make the pictures in %s\n", argv[0], argv[1]);
+    return ok ? 0 : 1;
+}

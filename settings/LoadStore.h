@@ -1,0 +1,65 @@
+// The game's eight settings and the colour table in the settings file Brikkado.ini.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/Graphics.h"
+
+namespace brikkado {
+
+// The eight settings, named after their keys; the main window holds them.
+struct TSettings {
+    int FWidth = 10;                            // columns
+    int FHeight = 16;                           // rows
+    int BWidth = 32;                            // block width in pixels
+    int BHeight = 32;                           // block height in pixels
+    int FColors = 5;                            // block colours in a new game
+    int AnimSpeed = 3;                          // pixels between two animation frames
+    std::string BitmapName = "Default32.bmp";   // tile strip; empty: none
+    std::string Background = "DefaultBack.jpg"; // background picture; empty: none
+};
+
+// The integer settings in the order of the file: key, field, valid range.
+struct TIntegerSetting {
+    const char* Key;
+    int TSettings::*Field;
+    int Min, Max;
+};
+inline constexpr std::array<TIntegerSetting, 6> IntegerSettings = {{
+    {"FWidth", &TSettings::FWidth, 1, 99},
+    {"FHeight", &TSettings::FHeight, 1, 99},
+    {"BWidth", &TSettings::BWidth, 4, 99},
+    {"BHeight", &TSettings::BHeight, 4, 99},
+    {"FColors", &TSettings::FColors, 2, 9},
+    {"AnimSpeed", &TSettings::AnimSpeed, 1, 100},
+}};
+
+struct TTextSetting {
+    const char* Key;
+    std::string TSettings::*Field;
+};
+inline constexpr std::array<TTextSetting, 2> TextSettings = {{
+    {"BitmapName", &TSettings::BitmapName},
+    {"Background", &TSettings::Background},
+}};
+
+inline constexpr const char* SettingsSection = "Brikkado";
+#ifdef _WIN32
+inline constexpr const char* SettingsFileName = ".\\Brikkado.ini";
+#else
+inline constexpr const char* SettingsFileName = "Brikkado.ini";
+#endif
+
+using TColorTable = std::array<TColor, 10>;
+
+// Every key that is missing or unreadable leaves its value as it is; nothing is checked.
+void LoadSettings(TSettings& settings, TColorTable& colors);
+// Throws "Unable to write to ..." when the file cannot be written; the keys after the
+// failing one are not written.
+void SaveSettings(const TSettings& settings, const TColorTable& colors);
+
+// Brings every integer setting into its valid range (a hand-edited file may hold anything).
+void ClampSettings(TSettings& settings);
+
+} // namespace brikkado

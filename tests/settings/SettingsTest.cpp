@@ -1,0 +1,137 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "settings/INIFileEx.h"
+#include "settings/LoadStore.h"
+#include "tests/BmpFiles.h"
+
+namespace brikkado {
+namespace {
+
+// Runs each test in a fresh current folder, where the settings file is looked for.
+class InFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        previous = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    }
+    void TearDown() override { QDir::setCurrent(previous); }
+    static std::string Contents() {
+        QFile file("Brikkado.ini");
+        if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+        return file.readAll().toStdString();
+    }
+    QTemporaryDir dir;
+    QString previous;
+};
+
+using Colors = InFolder;
+
+TEST_F(Colors, WriteAndReadTheHashNotation) {
+    TINIFileEx ini("colors.ini");
+    struct Write {
+        TColor color;
+        const char* text;
+    } writes[] = {
+        {0x00EFCDAB, "#ABCDEF"}, {0x12345678, "#785634"}, {0, "#000000"}, {0x00302010, "#102030"}};
+    for (const auto& w : writes) {
+        ini.WriteColor("S", "c", w.color);
+        EXPECT_EQ(ini.ReadString("S", "c", ""), w.text);
+    }
+    struct Read {
+        const char* text;
+        TColor color;
+    } reads[] = {{"#ABCDEF", 0x00EFCDAB}, {"#abcdef", 0x00EFCDAB}, {"#000000", 0}, {"#ABCDE", 7},
+                 {"#ABCDEF0", 7},         {"ABCDEF0", 7},          {"#ABCDEG", 7}, {"", 7},
+                 {"#12 456", 7}};
+    for (const auto& r : reads) {
+        ini.WriteString("S", "c", r.text);
+        EXPECT_EQ(ini.ReadColor("S", "c", 7), r.color) << r.text;
+    }
+    EXPECT_EQ(ini.ReadColor("S", "missing", 7), 7u);
+}
+
+using Settings = InFolder;
+
+TEST_F(Settings, WithoutAFileTheDefaultsStayAndASaveWritesThemAll) {
+    TSettings settings;
+    TColorTable colors = {0x00302010, 0x000000C0, 0x0000C000, 0x00C00000, 0x00C0C000,
+                          0x00C000C0, 0x0000C0C0, 0x00C0C0C0, 0x00ABCDEF, 0x00FEDCBA};
+    const TColorTable before = colors;
+    LoadSettings(settings, colors);
+    EXPECT_EQ(colors, before);
+    EXPECT_EQ(settings.FWidth, 10);
+    EXPECT_EQ(settings.Background, "DefaultBack.jpg");
+    SaveSettings(settings, colors);
+    EXPECT_EQ(Contents(), "[Brikkado]\n"
+                          "FWidth=10\nFHeight=16\nBWidth=32\nBHeight=32\nFColors=5\nAnimSpeed=3\n"
+                          "BitmapName=Default32.bmp\nBackground=DefaultBack.jpg\n"
+                          "Color0=#102030\nColor1=#C00000\nColor2=#00C000\nColor3=#0000C0\n"
+                          "Color4=#00C0C0\nColor5=#C000C0\nColor6=#C0C000\nColor7=#C0C0C0\n"
+                          "Color8=#EFCDAB\nColor9=#BADCFE\n");
+}
+
+TEST_F(Settings, SaveThenLoadGivesBackEveryValue) {
+    TSettings saved{7, 99, 4, 61, 9, 100, "", ""};
+    TColorTable colors;
+    for (int i = 0; i < 10; ++i) colors[i] = TColor(0x010203 * (i + 1) + i);
+    SaveSettings(saved, colors);
+    TSettings loaded;
+    TColorTable back{};
+    LoadSettings(loaded, back);
+    EXPECT_EQ(back, colors);
+    EXPECT_EQ(loaded.FWidth, 7);
+    EXPECT_EQ(loaded.FHeight, 99);
+    EXPECT_EQ(loaded.BWidth, 4);
+    EXPECT_EQ(loaded.BHeight, 61);
+    EXPECT_EQ(loaded.FColors, 9);
+    EXPECT_EQ(loaded.AnimSpeed, 100);
+    EXPECT_EQ(loaded.BitmapName, ""); // empty, not the default
+    EXPECT_EQ(loaded.Background, "");
+}
+
+TEST_F(Settings, ValuesAreTakenAsReadAndOnlyBadOnesKeepTheCurrentValue) {
+    test::WriteFile("Brikkado.ini", "[Brikkado]\nFWidth=abc\nFHeight=\nFColors=-3\nBWidth=0\n"
+                                    "Color1=#12345\nColor2=#0a0B0c\n");
+    TSettings settings;
+    TColorTable colors{};
+    colors[1] = 5;
+    LoadSettings(settings, colors);
+    EXPECT_EQ(settings.FWidth, 10);
+    EXPECT_EQ(settings.FHeight, 16);
+    EXPECT_EQ(settings.FColors, -3);
+    EXPECT_EQ(settings.BWidth, 0);
+    EXPECT_EQ(colors[1], 5u);
+    EXPECT_EQ(colors[2], 0x000C0B0Au);
+    ClampSettings(settings);
+    EXPECT_EQ(settings.FColors, 2);
+    EXPECT_EQ(settings.BWidth, 4);
+}
+
+TEST_F(Settings, OtherKeysAndSectionsSurviveASave) {
+    const std::string other = "; hand-written\n[Other]\nx=1\n\n";
+    test::WriteFile("Brikkado.ini", other + "[Brikkado]\nFHeight=20\nMine=keep\nFWidth=3\n");
+    TSettings settings;
+    TColorTable colors{};
+    LoadSettings(settings, colors);
+    settings.FWidth = 11;
+    SaveSettings(settings, colors);
+    const std::string after = Contents();
+    EXPECT_EQ(after.substr(0, other.size()), other);
+    EXPECT_NE(after.find("[Brikkado]\nFHeight=20\nMine=keep\nFWidth=11\nBWidth=32\n"),
+              std::string::npos)
+        << after;
+}
+
+TEST_F(Settings, ASaveThatCannotWriteThrows) {
+    ASSERT_TRUE(QDir().mkpath("Brikkado.ini/x")); // a folder where the file should be
+    TSettings settings;
+    TColorTable colors{};
+    EXPECT_THROW(SaveSettings(settings, colors), std::runtime_error);
+}
+
+} // namespace
+} // namespace brikkado
