@@ -190,4 +190,16 @@ bool TField::Redo() {
     return r;
 }
 
+bool HasRemovableGroup(const TField& board) {
+    for (int r = 0; r < board.Height(); ++r)
+        for (int c = 0; c < board.Width(); ++c) {
+            const std::int32_t v = board.GetCell(c, r) & ~MarkedBit;
+            if (v <= 0) continue;
+            if ((board.GetCell(c + 1, r) & ~MarkedBit) == v ||
+                (board.GetCell(c, r + 1) & ~MarkedBit) == v)
+                return true;
+        }
+    return false;
+}
+
 } // namespace brikkado

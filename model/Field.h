@@ -66,4 +66,8 @@ private:
     int FHistoryPos = -1;
 };
 
+// Whether the board holds a group of two or more blocks: some block with a neighbour of its
+// colour to the right or below. One pass, with the answer of marking every cell's group.
+bool HasRemovableGroup(const TField& board);
+
 } // namespace brikkado

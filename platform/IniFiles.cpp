@@ -5,7 +5,9 @@
 #include <QSaveFile>
 
 #include <charconv>
+#include <initializer_list>
 #include <stdexcept>
+#include <string_view>
 
 namespace brikkado {
 
@@ -13,6 +15,13 @@ namespace {
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
+}
+
+// Pieces put together in one buffer (g++ 12 warns wrongly about chains of string +).
+std::string Join(std::initializer_list<std::string_view> pieces) {
+    std::string out;
+    for (const std::string_view piece : pieces) out.append(piece);
+    return out;
 }
 
 std::string Trim(const std::string& s) {
@@ -62,7 +71,7 @@ std::string Unquote(const std::string& v) {
 std::string Quote(const std::string& v) {
     const bool needs = !v.empty() && (IsBlank(v.front()) || IsBlank(v.back()) ||
                                       (v.size() >= 2 && v.front() == '"' && v.back() == '"'));
-    return needs ? '"' + v + '"' : v;
+    return needs ? Join({"\"", v, "\""}) : v;
 }
 
 bool IsUtf8(const std::string& s) {
@@ -103,14 +112,16 @@ bool ToCp1252(const std::string& utf8, std::string& out) {
     return true;
 }
 
+#ifdef _WIN32
+constexpr std::string_view SystemLineBreak = "\r\n";
+#else
+constexpr std::string_view SystemLineBreak = "\n";
+#endif
+
 } // namespace
 
-TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) {
-#ifdef _WIN32
-    FLineBreak = "\r\n";
-#else
-    FLineBreak = "\n";
-#endif
+TIniFile::TIniFile(std::string fileName)
+    : FFileName(std::move(fileName)), FLineBreak(SystemLineBreak) {
     QFile file(QString::fromStdString(FFileName));
     if (!file.open(QIODevice::ReadOnly)) return;
     const QByteArray bytes = file.readAll();
@@ -124,12 +135,12 @@ TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) {
             end = content.size();
         } else {
             line.Text = content.substr(start, end - start);
-            line.Break = "\n";
+            line.Break.push_back('\n');
             ++end;
         }
         if (!line.Text.empty() && line.Text.back() == '\r') {
             line.Text.pop_back();
-            if (!line.Break.empty()) line.Break = "\r\n";
+            if (!line.Break.empty()) line.Break.insert(0, 1, '\r');
         }
         FLines.push_back(std::move(line));
         start = end;
@@ -194,7 +205,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
         std::string& text = lines[at.Key].Text;
         std::size_t from = text.find('=') + 1;
         while (from < text.size() && IsBlank(text[from])) ++from;
-        text = text.substr(0, from) + stored;
+        text = Join({std::string_view(text).substr(0, from), stored});
     } else if (at.Section >= 0) {
         // After the section's last key, so that blank lines and comments below it stay put.
         int last = at.Section;
@@ -202,10 +213,10 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
         for (int i = at.Section + 1; i < int(lines.size()) && !SectionName(lines[i].Text, name);
              ++i)
             if (KeyValue(lines[i].Text, k, v)) last = i;
-        lines.insert(lines.begin() + last + 1, TLine{key + "=" + stored, FLineBreak});
+        lines.insert(lines.begin() + last + 1, TLine{Join({key, "=", stored}), FLineBreak});
     } else {
-        lines.push_back({"[" + section + "]", FLineBreak});
-        lines.push_back({key + "=" + stored, FLineBreak});
+        lines.push_back({Join({"[", section, "]"}), FLineBreak});
+        lines.push_back({Join({key, "=", stored}), FLineBreak});
     }
     Save(lines);
     FLines = std::move(lines);

@@ -311,6 +311,21 @@ TEST(FieldHistory, MarksAreNeverStoredAndLoadStateKeepsMarked) {
     EXPECT_EQ(Text(board), (BoardText{"CC", "AB"}));
 }
 
+// The one-pass test agrees with probing every cell's group.
+TEST(FieldMoves, HasRemovableGroupAgreesWithMarkingEveryGroup) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 300; ++round) {
+        TField board;
+        const int w = 1 + int(rng() % 6), h = 1 + int(rng() % 6);
+        board.SetSize(w, h);
+        for (int i = 0; i < w * h; ++i) board.SetCell(i % w, i / w, int(rng() % 4));
+        bool probed = false;
+        TField copy = board;
+        for (int i = 0; i < w * h && !probed; ++i) probed = copy.MarkGroup(i % w, i / w) > 1;
+        EXPECT_EQ(HasRemovableGroup(board), probed) << ::testing::PrintToString(Text(board));
+    }
+}
+
 // Random games played to their end through the model alone, with undo and redo between
 // moves, against the invariants of a settled board.
 TEST(FieldProperty, RandomGamesKeepEveryBlockAndUndoToTheStart) {

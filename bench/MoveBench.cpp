@@ -1,0 +1,115 @@
+// One whole move through the main window, animation included, against the drawing of its
+// frames alone; and the search for a remaining move against one pass over the cells.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "bench/Floor.h"
+#include "platform/Random.h"
+#include "render/FieldPaint.h"
+#include "ui/Application.h"
+#include "ui/Main.h"
+
+namespace brikkado {
+namespace {
+
+// The main window on a board of the given size, shown on the offscreen screen.
+struct TWindow {
+    explicit TWindow(int side) {
+        QDir::setCurrent(dir.path());
+        QFile ini("Brikkado.ini");
+        ini.open(QIODevice::WriteOnly);
+        if (side) ini.write(QString("[Brikkado]\nFWidth=%1\nFHeight=%1\n").arg(side).toUtf8());
+        ini.close();
+        MainForm = new TMainForm;
+        MainForm->FormCreate();
+        MainForm->show();
+    }
+    ~TWindow() {
+        delete MainForm;
+        MainForm = nullptr;
+    }
+    QTemporaryDir dir;
+};
+
+// The largest group's cell in the current game.
+void LargestGroup(int& col, int& row) {
+    TField copy = MainForm->GameBoard();
+    int best = 0;
+    for (int r = 0; r < copy.Height(); ++r)
+        for (int c = 0; c < copy.Width(); ++c)
+            if (const int size = copy.MarkGroup(c, r); size > best) best = size, col = c, row = r;
+}
+
+// The frames the move at (col, row) draws, drawn straight with DrawField.
+void DrawFramesOfMove(int col, int row) {
+    TField board = MainForm->GameBoard();
+    TCanvas& canvas = MainForm->Box()->Canvas();
+    const int bw = MainForm->BWidth, bh = MainForm->BHeight, speed = MainForm->AnimSpeed;
+    board.MarkGroup(col, row);
+    board.ClearMarked();
+    DrawField(board, canvas, bw, bh, 0, 0);
+    while (board.MarkFalling()) {
+        for (int i = speed; i <= bh; i += speed) DrawField(board, canvas, bw, bh, 0, i);
+        board.DropMarked();
+    }
+    while (board.MarkShifting()) {
+        for (int i = speed; i <= bw; i += speed) DrawField(board, canvas, bw, bh, i, 0);
+        board.ShiftMarked();
+    }
+    DrawField(board, canvas, bw, bh, 0, 0);
+}
+
+// The two are compared by their medians: run with --benchmark_repetitions.
+void BM_Move(benchmark::State& state) {
+    TWindow window(int(state.range(0)));
+    Randomize(5);
+    MainForm->BNewClick();
+    int col = 0, row = 0;
+    LargestGroup(col, row);
+    for (auto _ : state) {
+        state.PauseTiming();
+        MainForm->BUndoClick(); // back to the same board
+        state.ResumeTiming();
+        MainForm->BoxMouseDown(Qt::LeftButton, {}, col * MainForm->BWidth, row * MainForm->BHeight);
+    }
+}
+BENCHMARK(BM_Move)->ArgName("side")->Arg(0)->Arg(99)->Unit(benchmark::kMillisecond);
+
+void BM_FramesOfMove(benchmark::State& state) {
+    TWindow window(int(state.range(0)));
+    Randomize(5);
+    MainForm->BNewClick();
+    int col = 0, row = 0;
+    LargestGroup(col, row);
+    for (auto _ : state) DrawFramesOfMove(col, row);
+}
+BENCHMARK(BM_FramesOfMove)->ArgName("side")->Arg(0)->Arg(99)->Unit(benchmark::kMillisecond);
+
+void BM_FindMoveNoneLeft(benchmark::State& state) {
+    TField board;
+    board.SetSize(99, 99);
+    for (int i = 0; i < board.Count(); ++i)
+        board.SetCell(i % 99, i / 99, 1 + (i % 99 + i / 99) % 2);
+    const double pass = bench::FloorSeconds([&] {
+        int sum = 0;
+        for (int r = 0; r < 99; ++r)
+            for (int c = 0; c < 99; ++c) sum += board.GetCell(c, r);
+        benchmark::DoNotOptimize(sum);
+    });
+    for (auto _ : state) benchmark::DoNotOptimize(HasRemovableGroup(board));
+    bench::ReportFloorRatio(state, pass);
+}
+BENCHMARK(BM_FindMoveNoneLeft)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace brikkado
+
+int main(int argc, char** argv) {
+    brikkado::TApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

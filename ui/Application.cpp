@@ -1,0 +1,31 @@
+#include "ui/Application.h"
+
+#include <QMessageBox>
+
+#include <exception>
+
+namespace brikkado {
+
+std::function<void(const QString&)> TApplication::ShowError = [](const QString& message) {
+    QMessageBox::critical(QApplication::activeWindow(), "Brikkado", message);
+};
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    bool handled = false;
+    Guard([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}
+
+void TApplication::Guard(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowError("Ein unbekannter Fehler ist aufgetreten.");
+    }
+}
+
+} // namespace brikkado

@@ -1,0 +1,172 @@
+#include "ui/Main.h"
+
+#include <QLayout>
+#include <QStatusBar>
+#include <QTime>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <stdexcept>
+
+#include "platform/Random.h"
+#include "render/FieldPaint.h"
+#include "ui/Setup.h"
+#include "ui_Main.h"
+
+namespace brikkado {
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+// Beyond this many pixels a side no window system shows the field, and the back buffer
+// alone would pass a gigabyte.
+constexpr long long MaxFieldSide = 16384;
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent), FUi(std::make_unique<Ui::TMainForm>()) {
+    FUi->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    FUi->Toolz->setFixedHeight(24);
+    FUi->Toolz->layout()->setContentsMargins(0, 0, 0, 0);
+    FUi->Toolz->layout()->setSpacing(0);
+    const std::pair<QAction*, const char*> buttons[] = {{FUi->BNew, "Neues Spiel"},
+                                                        {FUi->BSetup, "Einstellungen"},
+                                                        {FUi->BUndo, "Zug zurücknehmen"},
+                                                        {FUi->BRedo, "Zug wiederholen"}};
+    for (const auto& [action, name] : buttons) {
+        QWidget* button = FUi->Toolz->widgetForAction(action);
+        button->setFixedSize(23, 22);
+        button->setAccessibleName(name); // for screen readers; the buttons show no text
+    }
+    for (QAction* action : FUi->Toolz->actions())
+        if (action->isSeparator()) FUi->Toolz->widgetForAction(action)->setFixedWidth(9);
+    FUi->Status->setFixedHeight(19);
+
+    QPalette black = FUi->PBox->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    FUi->PBox->setPalette(black);
+
+    connect(FUi->BNew, &QAction::triggered, this, &TMainForm::BNewClick);
+    connect(FUi->BSetup, &QAction::triggered, this, &TMainForm::BSetupClick);
+    connect(FUi->BUndo, &QAction::triggered, this, &TMainForm::BUndoClick);
+    connect(FUi->BRedo, &QAction::triggered, this, &TMainForm::BRedoClick);
+    FUi->Box->OnPaint = [this] { BoxPaint(); };
+    FUi->Box->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                                   int y) { BoxMouseDown(button, shift, x, y); };
+}
+
+TMainForm::~TMainForm() = default;
+
+TPaintBox* TMainForm::Box() const {
+    return FUi->Box;
+}
+
+QString TMainForm::StatusText() const {
+    return FUi->Status->currentMessage();
+}
+
+void TMainForm::FormCreate() {
+    Randomize(std::uint32_t(QTime::currentTime().msecsSinceStartOfDay()));
+    Board = std::make_unique<TField>();
+    static_cast<TSettings&>(*this) = TSettings();
+    LoadSettings(*this, Colors);
+    // A hand-edited file may hold anything; the field needs values it can use.
+    ClampSettings(*this);
+    Relayout();
+}
+
+void TMainForm::FormDestroy() {
+    SaveSettings(*this, Colors);
+}
+
+void TMainForm::Relayout() {
+    if (!LoadBackground(Background, FWidth * BWidth, FHeight * BHeight)) Background.clear();
+    const int n = LoadBlockBitmap(BitmapName);
+    std::string tooLarge;
+    if (n > 0 && (FWidth * (long long)n > MaxFieldSide || FHeight * (long long)n > MaxFieldSide)) {
+        UseBlockBitmaps = false;
+        tooLarge = "Mit Steinen von " + std::to_string(n) +
+                   " Pixeln wäre das Spielfeld zu groß; die Steine werden farbig gezeichnet.";
+    } else if (n > 0) {
+        BWidth = n;
+        BHeight = n;
+    }
+    const int w = FWidth * BWidth, h = FHeight * BHeight;
+    FUi->Box->setFixedSize(w, h);
+    setFixedSize(w + 5, h + 5 + FUi->Toolz->height() + FUi->Status->height());
+    BNewClick();
+    if (!tooLarge.empty()) throw std::runtime_error(tooLarge);
+}
+
+void TMainForm::BNewClick() {
+    Board->NewGame(FWidth, FHeight, FColors);
+    DrawBoard(0, 0);
+    BestGroup = 0;
+    FUi->Status->showMessage(QString("Neues Spiel %1x%2 gestartet.").arg(FWidth).arg(FHeight));
+    CheckGameOver();
+}
+
+void TMainForm::DrawBoard(int dx, int dy) {
+    DrawField(*Board, FUi->Box->Canvas(), BWidth, BHeight, dx, dy);
+}
+
+void TMainForm::BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+    if (button != Qt::LeftButton) return;
+    const int size = Board->MarkGroup(x / BWidth, y / BHeight);
+    if (size < 2) {
+        Board->Unmark();
+        return;
+    }
+    if (size > BestGroup) BestGroup = size;
+    FUi->Status->showMessage(QString("Zug Nr. %1 | %2 Steine | Rekord: %3")
+                                 .arg(Board->HistoryPos() + 1)
+                                 .arg(size)
+                                 .arg(BestGroup));
+    Board->ClearMarked();
+    DrawBoard(0, 0);
+    while (Board->MarkFalling()) {
+        for (int i = 1; i <= BHeight; ++i)
+            if (i % AnimSpeed == 0) DrawBoard(0, i);
+        Board->DropMarked();
+    }
+    while (Board->MarkShifting()) {
+        for (int i = 1; i <= BWidth; ++i)
+            if (i % AnimSpeed == 0) DrawBoard(i, 0);
+        Board->ShiftMarked();
+    }
+    DrawBoard(0, 0);
+    Board->SaveState();
+    CheckGameOver();
+}
+
+bool TMainForm::FindMove() {
+    return HasRemovableGroup(*Board);
+}
+
+void TMainForm::CheckGameOver() {
+    if (FindMove()) return;
+    Board->Unmark();
+    int left = 0;
+    for (int r = 0; r < Board->Height(); ++r)
+        for (int c = 0; c < Board->Width(); ++c)
+            if (Board->GetCell(c, r) != 0) ++left;
+    FUi->Status->showMessage(QString("Game Over – %1 Steine übrig").arg(left));
+}
+
+void TMainForm::BUndoClick() {
+    if (Board->Undo()) DrawBoard(0, 0);
+}
+
+void TMainForm::BRedoClick() {
+    if (Board->Redo()) DrawBoard(0, 0);
+}
+
+void TMainForm::BoxPaint() {
+    if (FieldBitmap) FUi->Box->Canvas().Draw(0, 0, *FieldBitmap);
+}
+
+} // namespace brikkado

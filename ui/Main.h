@@ -1,0 +1,55 @@
+// The main window: tool bar, field and status line, and the game flow from a click to the
+// collapse animation, the game-over test, undo and redo.
+#pragma once
+
+#include <QMainWindow>
+
+#include <memory>
+
+#include "model/Field.h"
+#include "settings/LoadStore.h"
+#include "ui/PaintBox.h"
+
+namespace Ui {
+class TMainForm;
+}
+
+namespace brikkado {
+
+class TMainForm : public QMainWindow, public TSettings {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    void FormCreate();
+    void FormDestroy();
+
+    void Relayout();
+    void DrawBoard(int dx, int dy);
+    bool FindMove();
+    void CheckGameOver();
+
+    void BoxPaint();
+    void BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void BNewClick();
+    void BSetupClick();
+    void BUndoClick();
+    void BRedoClick();
+
+    // For the tests and the settings dialog: the controls and the state they show.
+    TPaintBox* Box() const;
+    QString StatusText() const;
+    const TField& GameBoard() const { return *Board; }
+    int Record() const { return BestGroup; }
+
+private:
+    std::unique_ptr<Ui::TMainForm> FUi;
+    std::unique_ptr<TField> Board;
+    int BestGroup = 0;
+};
+
+// The one main window, from the program start to its end.
+extern TMainForm* MainForm;
+
+} // namespace brikkado

@@ -1,0 +1,89 @@
+#include "ui/PaintBox.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace brikkado {
+
+namespace {
+QColor ColorOf(TColor c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+} // namespace
+
+// Inside a paint event the canvas paints at once; outside one, it keeps the drawing for a
+// moment and has the box repainted on the spot, in the area it touches, so that the
+// drawing reaches the screen before the call returns.
+class TPaintBox::TPaintBoxCanvas final : public TCanvas {
+public:
+    explicit TPaintBoxCanvas(TPaintBox& box) : FBox(box) {}
+
+    using TCanvas::Draw;
+
+    void FillRect(const TRect& rect) override {
+        const QRect area(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+        const QColor colour = ColorOf(BrushColor);
+        Paint(area, [=](QPainter& p) { p.fillRect(area, colour); });
+    }
+
+    void LineTo(int x, int y) override {
+        const int x0 = FPenX, y0 = FPenY;
+        MoveTo(x, y);
+        const QRect area = QRect(QPoint(x0, y0), QPoint(x, y)).normalized();
+        Paint(area, [=](QPainter& p) {
+            LinePixels(x0, y0, x, y, [&](int px, int py) { p.fillRect(px, py, 1, 1, Qt::black); });
+        });
+    }
+
+    void Draw(int x, int y, const QImage& picture, const TRect& part) override {
+        const QRect source(part.Left, part.Top, part.Right - part.Left, part.Bottom - part.Top);
+        const QRect area(QPoint(x, y), source.size());
+        Paint(area, [&](QPainter& p) { p.drawImage(QPoint(x, y), picture, source); });
+        emit FBox.FrameShown();
+    }
+
+    QPainter* Painter = nullptr;            // while the box paints
+    std::function<void(QPainter&)> Pending; // a drawing waiting for its repaint
+
+private:
+    void Paint(const QRect& area, const std::function<void(QPainter&)>& draw) {
+        if (Painter) {
+            draw(*Painter);
+            return;
+        }
+        Pending = draw;
+        FBox.repaint(area.intersected(FBox.rect()));
+        Pending = nullptr;
+    }
+
+    TPaintBox& FBox;
+};
+
+TPaintBox::TPaintBox(QWidget* parent)
+    : QWidget(parent), FCanvas(std::make_unique<TPaintBoxCanvas>(*this)) {
+    // The box covers every pixel it owns, and what it drew stays where it was not repainted.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+TPaintBox::~TPaintBox() = default;
+
+TCanvas& TPaintBox::Canvas() {
+    return *FCanvas;
+}
+
+void TPaintBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    FCanvas->Painter = &painter;
+    if (FCanvas->Pending)
+        FCanvas->Pending(painter);
+    else if (OnPaint)
+        OnPaint();
+    FCanvas->Painter = nullptr;
+}
+
+void TPaintBox::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (OnMouseDown) OnMouseDown(event->button(), event->modifiers(), at.x(), at.y());
+}
+
+} // namespace brikkado

@@ -1,0 +1,41 @@
+// A drawing surface without a picture of its own: what is drawn on its canvas goes to the
+// screen before the call returns, and a repaint asks its owner to draw again.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "platform/Graphics.h"
+
+namespace brikkado {
+
+class TPaintBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPaintBox(QWidget* parent = nullptr);
+    ~TPaintBox() override;
+
+    TCanvas& Canvas();
+
+    // Called when the box must be drawn again (shown, uncovered, restored).
+    std::function<void()> OnPaint;
+    // A mouse button went down; x and y are pixels from the box's top-left corner.
+    std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnMouseDown;
+
+signals:
+    // A picture went onto the box from its canvas.
+    void FrameShown();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    class TPaintBoxCanvas;
+    friend class TPaintBoxCanvas;
+    std::unique_ptr<TPaintBoxCanvas> FCanvas;
+};
+
+} // namespace brikkado
