@@ -2,6 +2,8 @@
 // on the way out the settings are written.
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include "ui/Application.h"
 #include "ui/Main.h"
@@ -15,10 +17,17 @@ int main(int argc, char** argv) {
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
     TApplication app(argc, argv);
     QApplication::setApplicationName("Brikkado");
+    // Qt's own dialogs and buttons (file and colour dialogs, message boxes) in German too.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::German), "qtbase", "_",
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
     QIcon icon(":/icon32.xpm");
     icon.addFile(":/icon16.xpm");
     QApplication::setWindowIcon(icon);
-    QFont font("Tahoma");
+    // Tahoma where installed, else the nearest sans face of about its width.
+    QFont font;
+    font.setFamilies({"Tahoma", "Liberation Sans", "Arial", "Nimbus Sans", "DejaVu Sans"});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     QApplication::setFont(font);

@@ -1,16 +1,90 @@
-// The settings dialog.
+// The settings dialog: field and block size, colours in play, animation step, tile strip,
+// background picture and the ten colours. It edits copies; only OK hands them back.
 #pragma once
 
 #include <QDialog>
+#include <QFrame>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "platform/Graphics.h"
+
+namespace Ui {
+class TSetupForm;
+}
 
 namespace brikkado {
+
+// A panel showing one colour of the table; a click on it asks for another.
+class TColorPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TColorPanel(QWidget* parent);
+    TColor Color() const { return FColor; }
+    void SetColor(TColor color);
+
+signals:
+    void Clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    TColor FColor = 0;
+};
+
+// A file-open dialog with a preview of the selected picture.
+struct TOpenPictureDialog {
+    QString Title;
+    QString Filter; // pairs of description and pattern, separated by "|"
+    QString DefaultExt;
+    QString FileName; // the file chosen
+    bool Execute(QWidget* parent);
+};
 
 class TSetupForm : public QDialog {
     Q_OBJECT
 public:
     explicit TSetupForm(QWidget* parent = nullptr);
+    ~TSetupForm() override;
+
     void FormCreate();
+    void FormShow();
+    void SizeChange(QObject* sender);
+    void SomethingElseChanged(QObject* sender);
+    void CBitmapClick(QObject* sender);
+    void BBitmapClick();
+    void CBackgroundClick(QObject* sender);
+    void BBackgroundClick();
+    void ColorPanelClick(TColorPanel* sender);
+
+    // The main window's outer size less the field's, taken when the dialog is shown.
+    int ExtraWidth = 0;
+    int ExtraHeight = 0;
+    std::array<TColorPanel*, 10> ColorPanels{};
+    std::unique_ptr<Ui::TSetupForm> FUi; // the controls, read by the main window on OK
+
+    TOpenPictureDialog OpenBitmap, OpenBackground;
+    // How the file and colour dialogs are shown; the tests answer in their place.
+    std::function<bool(TOpenPictureDialog&)> ShowOpenDialog;
+    std::function<bool(TColor&)> ShowColorDialog;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+public slots:
+    void reject() override;
+
+private:
+    bool FStripChosen = false; // a tile strip went into the renderer during this showing
 };
+
+// A file name relative to the current folder where the file lies in or below it, else the
+// name as given.
+QString RelativeFileName(const QString& name);
 
 extern TSetupForm* SetupForm;
 

@@ -71,6 +71,10 @@ protected:
         Click(col * MainForm->BWidth + 1, row * MainForm->BHeight + 1);
     }
 
+    static void WriteFile(const QString& name, const std::string& bytes) {
+        test::WriteFile(name, bytes);
+    }
+
     static std::string SavedFile() {
         QFile file("Brikkado.ini");
         return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<missing>";

@@ -1,0 +1,240 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include "tests/ui/GameWindow.h"
+#include "ui/UpDown.h"
+#include "ui_Setup.h"
+
+namespace brikkado {
+namespace {
+
+// The dialog shown from the tool button, with what the test does while it is open.
+class Dialog : public test::GameWindow {
+protected:
+    Ui::TSetupForm& Controls() { return *SetupForm->FUi; }
+
+    // Opens the dialog, runs act inside it, and closes it as act leaves it to close.
+    void WhileOpen(const std::function<void()>& act) {
+        QTimer::singleShot(0, [act] {
+            act();
+            if (SetupForm->isVisible()) SetupForm->close();
+        });
+        MainForm->BSetupClick();
+    }
+
+    std::string Strip(int tile, const char* name) {
+        WriteFile(name, test::BmpBytes(tile, 9 * tile, 24, [](int, int y) {
+                      return std::uint32_t(qRgb(y % 256, 0, 0));
+                  }));
+        return QDir::current().filePath(name).toStdString();
+    }
+
+    void Choose(const std::string& file) {
+        SetupForm->ShowOpenDialog = [file](TOpenPictureDialog& dialog) {
+            dialog.FileName = QString::fromStdString(file);
+            return true;
+        };
+    }
+};
+
+TEST_F(Dialog, OpensWithOkDisabledAndCancelOrCloseChangesNothing) {
+    TMainForm& form = Start("BitmapName=\nFWidth=8\n");
+    int col, row;
+    ASSERT_TRUE(FindGroup(col, row, 2));
+    ClickCell(col, row);
+    const QString status = form.StatusText();
+    for (const bool viaCancel : {true, false}) {
+        WhileOpen([&] {
+            EXPECT_EQ(SetupForm->windowTitle(), "Brikkado-Einstellungen");
+            EXPECT_FALSE(Controls().BOK->isEnabled());
+            EXPECT_TRUE(Controls().BCancel->isEnabled());
+            EXPECT_EQ(Controls().CFWidth->Position(), 8);
+            Controls().CFWidth->Step(true);
+            EXPECT_TRUE(Controls().BOK->isEnabled());
+            if (viaCancel) Controls().BCancel->click();
+        });
+        EXPECT_EQ(form.FWidth, 8);
+        EXPECT_EQ(form.GameBoard().HistoryPos(), 1); // no new game
+        EXPECT_EQ(form.StatusText(), status);
+    }
+}
+
+TEST_F(Dialog, ATypedNumberEnablesNothingButIsTakenOverOnOk) {
+    TMainForm& form = Start("BitmapName=\nAnimSpeed=3\n");
+    WhileOpen([&] {
+        Controls().EFWidth->setText("7");
+        Controls().EFHeight->setText("abc"); // not a number: the position stays
+        Controls().EBWidth->setText("200");  // out of range: the position stays
+        EXPECT_FALSE(Controls().BOK->isEnabled());
+        Controls().CAnimSpeed->Step(true);
+        ASSERT_TRUE(Controls().BOK->isEnabled());
+        Controls().BOK->click();
+    });
+    EXPECT_EQ(form.FWidth, 7);
+    EXPECT_EQ(form.FHeight, 16);
+    EXPECT_EQ(form.BWidth, 32);
+    EXPECT_EQ(form.AnimSpeed, 4);
+    EXPECT_EQ(form.StatusText(), "Neues Spiel 7x16 gestartet.");
+    EXPECT_EQ(form.size().width(), 7 * 32 + 5);
+}
+
+TEST_F(Dialog, AColourAloneStartsANewGameOfTheSameSize) {
+    TMainForm& form = Start("BitmapName=\nFWidth=6\nFHeight=9\n");
+    int col, row;
+    ASSERT_TRUE(FindGroup(col, row, 2));
+    ClickCell(col, row);
+    WhileOpen([&] {
+        SetupForm->ShowColorDialog = [](TColor& color) {
+            EXPECT_EQ(color, DefaultColors[3]); // the panel's colour to start from
+            color = 0x00123456;
+            return true;
+        };
+        SetupForm->ColorPanels[3]->Clicked();
+        EXPECT_EQ(SetupForm->ColorPanels[3]->Color(), 0x00123456u);
+        EXPECT_EQ(Colors[3], DefaultColors[3]); // not before OK
+        Controls().BOK->click();
+    });
+    EXPECT_EQ(Colors[3], 0x00123456u);
+    EXPECT_EQ(form.GameBoard().HistoryPos(), 0);
+    EXPECT_EQ(form.StatusText(), "Neues Spiel 6x9 gestartet.");
+}
+
+TEST_F(Dialog, AChosenStripSetsTheBlockSizeAtOnceAndDisablesCancel) {
+    TMainForm& form = Start("BitmapName=\n");
+    const std::string strip = Strip(48, "Holz48.bmp");
+    WhileOpen([&] {
+        Controls().CBitmap->setChecked(true);
+        Choose(strip);
+        Controls().BBitmap->click();
+        EXPECT_EQ(Controls().EBitmap->text(), "Holz48.bmp"); // relative to the current folder
+        EXPECT_EQ(Controls().CBWidth->Position(), 48);
+        EXPECT_EQ(Controls().CBHeight->Position(), 48);
+        EXPECT_FALSE(Controls().CBWidth->isEnabled());
+        EXPECT_FALSE(Controls().EBHeight->isEnabled());
+        EXPECT_FALSE(Controls().BCancel->isEnabled());
+        EXPECT_TRUE(UseBlockBitmaps); // the renderer has the tiles already
+        EXPECT_EQ(Controls().LPixSize->text(), QString("%1x%2 Pixel")
+                                                   .arg(10 * 48 + SetupForm->ExtraWidth)
+                                                   .arg(16 * 48 + SetupForm->ExtraHeight));
+        Controls().BOK->click();
+    });
+    EXPECT_EQ(form.BitmapName, "Holz48.bmp");
+    EXPECT_EQ(form.BWidth, 48);
+    EXPECT_EQ(form.size().width(), 10 * 48 + 5);
+}
+
+TEST_F(Dialog, AFileThatIsNoBitmapUnchecksTheTiles) {
+    TMainForm& form = Start("BitmapName=\n");
+    WriteFile("text.bmp", "kein Bild");
+    WhileOpen([&] {
+        Controls().CBitmap->setChecked(true);
+        Choose(QDir::current().filePath("text.bmp").toStdString());
+        Controls().BBitmap->click();
+        EXPECT_FALSE(Controls().CBitmap->isChecked());
+        EXPECT_EQ(Controls().EBitmap->text(), "text.bmp");
+        EXPECT_TRUE(Controls().CBWidth->isEnabled());
+        EXPECT_TRUE(Controls().EBWidth->isEnabled());
+        EXPECT_FALSE(Controls().BCancel->isEnabled());
+        Controls().BOK->click();
+    });
+    EXPECT_EQ(form.BitmapName, "");
+}
+
+TEST_F(Dialog, UncheckingThePicturesEmptiesTheirSettings) {
+    Strip(32, "Default32.bmp");
+    QImage(64, 64, QImage::Format_RGB32).save("DefaultBack.jpg", "JPEG");
+    TMainForm& form = Start("BWidth=32\n");
+    ASSERT_TRUE(UseBlockBitmaps);
+    ASSERT_TRUE(BackBitmap);
+    WhileOpen([&] {
+        EXPECT_TRUE(Controls().CBitmap->isChecked());
+        EXPECT_TRUE(Controls().CBackground->isChecked());
+        Controls().CBitmap->setChecked(false);
+        Controls().CBackground->setChecked(false);
+        EXPECT_TRUE(Controls().BOK->isEnabled());
+        Controls().CBWidth->Step(false);
+        Controls().BOK->click();
+    });
+    EXPECT_EQ(form.BitmapName, "");
+    EXPECT_EQ(form.Background, "");
+    EXPECT_FALSE(UseBlockBitmaps);
+    EXPECT_FALSE(BackBitmap);
+    EXPECT_EQ(form.BWidth, 31);
+}
+
+TEST_F(Dialog, ClosingAfterAChosenStripPutsTheWindowsTilesBack) {
+    const std::string own = Strip(32, "Default32.bmp");
+    const std::string other = Strip(40, "Other.bmp");
+    TMainForm& form = Start("");
+    ASSERT_EQ(form.BWidth, 32);
+    WhileOpen([&] {
+        Choose(other);
+        Controls().BBitmap->click();
+        EXPECT_EQ(BlockBitmaps[0]->Width(), 40);
+    }); // closed by the title bar
+    EXPECT_EQ(form.BitmapName, "Default32.bmp");
+    EXPECT_TRUE(UseBlockBitmaps);
+    EXPECT_EQ(BlockBitmaps[0]->Width(), 32);
+}
+
+TEST_F(Dialog, TheControlsKeepTheirRangesAndHints) {
+    Start("BitmapName=\nFColors=8\n");
+    SetupForm->FormShow();
+    TUpDown& colours = *Controls().CFColors;
+    EXPECT_EQ(colours.Max(), 9);
+    QSignalSpy clicks(&colours, &TUpDown::Click);
+    colours.Step(true);
+    colours.Step(true); // no wrapping at the end, and no event without a change
+    EXPECT_EQ(colours.Position(), 9);
+    EXPECT_EQ(clicks.count(), 1);
+    colours.SetPosition(3); // from code: no event
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(Controls().EFColors->text(), "3");
+    QTest::keyClick(Controls().EFColors, Qt::Key_Down);
+    EXPECT_EQ(colours.Position(), 2);
+    EXPECT_EQ(clicks.count(), 2);
+    EXPECT_EQ(SetupForm->ColorPanels[0]->toolTip(), "Hintergrundfarbe");
+    EXPECT_EQ(SetupForm->ColorPanels[9]->toolTip(), "Farbe Nr. 9");
+    EXPECT_EQ(SetupForm->ColorPanels[6]->geometry(), QRect(28, 36, 20, 20));
+    EXPECT_TRUE(Controls().BOK->text() == "OK" && Controls().BCancel->text() == "Abbrechen");
+    EXPECT_EQ(Controls().BBitmap->text(), QString(QChar(0x2026)));
+}
+
+TEST_F(Dialog, NeitherEnterNorEscapeClosesIt) {
+    TMainForm& form = Start("BitmapName=\n");
+    WhileOpen([&] {
+        Controls().CFWidth->Step(true);
+        QTest::keyClick(SetupForm, Qt::Key_Return);
+        QTest::keyClick(SetupForm, Qt::Key_Escape);
+        EXPECT_TRUE(SetupForm->isVisible());
+    });
+    EXPECT_EQ(form.FWidth, 10);
+}
+
+TEST(RelativeFileName, KeepsOnlyWhatLiesBelowTheCurrentFolder) {
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir(dir.path()).mkpath("game/Steine"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("gameplus"));
+    ASSERT_TRUE(QDir::setCurrent(dir.filePath("game")));
+    const QString game = QDir::currentPath();
+    const std::pair<QString, QString> cases[] = {
+        {game + "/Holz.bmp", "Holz.bmp"},
+        {game + "/Steine/Holz.bmp", "Steine/Holz.bmp"},
+        {game + "/Steine/../Holz.bmp", "Holz.bmp"},
+        {"Holz.bmp", "Holz.bmp"},
+        {dir.filePath("Holz.bmp"), dir.filePath("Holz.bmp")}, // elsewhere: as given
+        {dir.filePath("gameplus/Holz.bmp"), dir.filePath("gameplus/Holz.bmp")}, // a name prefix
+        {dir.filePath("GAME/Holz.bmp"), dir.filePath("GAME/Holz.bmp")}, // another case: elsewhere
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(RelativeFileName(name), expected) << name.toStdString();
+    QDir::setCurrent(previous);
+}
+
+} // namespace
+} // namespace brikkado
