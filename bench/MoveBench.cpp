@@ -34,8 +34,10 @@ struct TWindow {
     QTemporaryDir dir;
 };
 
-// The largest group's cell in the current game.
-void LargestGroup(int& col, int& row) {
+// A fixed game, and the cell of its largest group.
+void StartGame(int& col, int& row) {
+    Randomize(5);
+    MainForm->BNewClick();
     TField copy = MainForm->GameBoard();
     int best = 0;
     for (int r = 0; r < copy.Height(); ++r)
@@ -65,10 +67,8 @@ void DrawFramesOfMove(int col, int row) {
 // The two are compared by their medians: run with --benchmark_repetitions.
 void BM_Move(benchmark::State& state) {
     TWindow window(int(state.range(0)));
-    Randomize(5);
-    MainForm->BNewClick();
     int col = 0, row = 0;
-    LargestGroup(col, row);
+    StartGame(col, row);
     for (auto _ : state) {
         state.PauseTiming();
         MainForm->BUndoClick(); // back to the same board
@@ -80,10 +80,8 @@ BENCHMARK(BM_Move)->ArgName("side")->Arg(0)->Arg(99)->Unit(benchmark::kMilliseco
 
 void BM_FramesOfMove(benchmark::State& state) {
     TWindow window(int(state.range(0)));
-    Randomize(5);
-    MainForm->BNewClick();
     int col = 0, row = 0;
-    LargestGroup(col, row);
+    StartGame(col, row);
     for (auto _ : state) DrawFramesOfMove(col, row);
 }
 BENCHMARK(BM_FramesOfMove)->ArgName("side")->Arg(0)->Arg(99)->Unit(benchmark::kMillisecond);

@@ -57,7 +57,7 @@ void DrawBackground(const TFrame& f, const TRect& rect) {
     }
 }
 
-// The block of cell value v with its top-left corner at (x, y): a tile or a colour rectangle.
+// The block of colour index m with its top-left corner at (x, y): a tile or a colour rectangle.
 void DrawBlock(const TFrame& f, int m, int x, int y) {
     if (!IsBlock(m)) return;
     if (UseBlockBitmaps) {
@@ -68,17 +68,19 @@ void DrawBlock(const TFrame& f, int m, int x, int y) {
     }
 }
 
-// The lines towards the right and lower neighbour, where they differ from v and are not
-// marked. GetCell gives -1 (marked) outside the board, so the edges get no line here.
+// A cell draws a line towards a neighbour that differs from it and is not marked. GetCell
+// gives -1 (marked) outside the board, so the edges get no line here.
+bool HasLine(std::int32_t v, std::int32_t neighbour) {
+    return !(neighbour & MarkedBit) && neighbour != v;
+}
+
 void DrawGridLines(const TFrame& f, int c, int r, std::int32_t v) {
     const int x = c * f.BW, y = r * f.BH;
-    const std::int32_t right = f.Board.GetCell(c + 1, r);
-    if (!(right & MarkedBit) && right != v) {
+    if (HasLine(v, f.Board.GetCell(c + 1, r))) {
         f.Canvas().MoveTo(x + f.BW - 1, y - 1);
         f.Canvas().LineTo(x + f.BW - 1, y + f.BH);
     }
-    const std::int32_t below = f.Board.GetCell(c, r + 1);
-    if (!(below & MarkedBit) && below != v) {
+    if (HasLine(v, f.Board.GetCell(c, r + 1))) {
         f.Canvas().MoveTo(x - 1, y + f.BH - 1);
         f.Canvas().LineTo(x + f.BW, y + f.BH - 1);
     }
@@ -187,10 +189,6 @@ private:
             s.Step = Back->BytesPerLine();
         }
         return s;
-    }
-
-    bool HasLine(std::int32_t v, std::int32_t neighbour) const {
-        return !(neighbour & MarkedBit) && neighbour != v;
     }
 
     void Sweep(int r) {

@@ -121,5 +121,34 @@ TEST(Jpeg, ReadsJpegDataOnlyAndKeepsItsSize) {
     EXPECT_EQ(image.Width(), 30);
 }
 
+// A photograph of 8000 x 6000 pixels loads; a file claiming more than the limit allows is
+// refused from its header alone.
+TEST(Jpeg, LoadsLargePhotographsAndRefusesHugeClaims) {
+    QTemporaryDir dir;
+    const QString large = dir.filePath("large.jpg");
+    {
+        QImage photo(8000, 6000, QImage::Format_RGB32);
+        photo.fill(qRgb(40, 90, 160));
+        ASSERT_TRUE(photo.save(large, "JPEG", 50));
+    }
+    TJPEGImage image;
+    image.LoadFromFile(large.toStdString());
+    EXPECT_EQ(image.Width(), 8000);
+    EXPECT_EQ(image.Height(), 6000);
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(16, 16, QImage::Format_RGB32).save(&buffer, "JPEG");
+    const qsizetype sof = bytes.indexOf("\xFF\xC0");
+    ASSERT_GT(sof, 0);
+    for (const int at : {5, 7}) { // height and width: 20000 each
+        bytes[sof + at] = char(20000 >> 8);
+        bytes[sof + at + 1] = char(20000 & 0xFF);
+    }
+    test::WriteFile(dir.filePath("huge.jpg"), bytes.toStdString());
+    EXPECT_THROW(image.LoadFromFile(dir.filePath("huge.jpg").toStdString()), std::runtime_error);
+}
+
 } // namespace
 } // namespace brikkado
