@@ -78,14 +78,16 @@ void BM_LoadBackground(benchmark::State& state) {
     photo.save(name, "JPEG", 90);
     const std::string file = name.toStdString();
 
+    // Both sides by their fastest of ten runs, which a busy machine disturbs least.
     const double decode = bench::FloorSeconds(
         [&] {
             TJPEGImage jpeg;
             jpeg.LoadFromFile(file);
         },
         10);
+    const double load = bench::FloorSeconds([&] { LoadBackground(file, 320, 512); }, 10);
     for (auto _ : state) benchmark::DoNotOptimize(LoadBackground(file, 320, 512));
-    bench::ReportFloorRatio(state, decode);
+    state.counters["x_decode"] = load / decode;
 }
 BENCHMARK(BM_LoadBackground)->Unit(benchmark::kMillisecond);
 

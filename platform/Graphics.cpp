@@ -2,6 +2,10 @@
 
 #include <QImageReader>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -14,14 +18,47 @@ QImage::Format ImageFormat(TPixelFormat format) {
 
 namespace {
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Sixteen 32-bit pixels into 48 bytes of blue, green, red with byte shuffles, where the
+// processor has them; answers how many pixels it packed.
+__attribute__((target("ssse3"))) int PackPixelsShuffled(const std::uint8_t* src, std::uint8_t* dst,
+                                                        int n) {
+    const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int i = 0;
+    for (; i + 16 <= n; i += 16, src += 64, dst += 48) {
+        const auto* in = reinterpret_cast<const __m128i*>(src);
+        const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(in), drop);
+        const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(in + 1), drop);
+        const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(in + 2), drop);
+        const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(in + 3), drop);
+        auto* out = reinterpret_cast<__m128i*>(dst);
+        _mm_storeu_si128(out, _mm_or_si128(a, _mm_slli_si128(b, 12)));
+        _mm_storeu_si128(out + 1, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+        _mm_storeu_si128(out + 2, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+    }
+    return i;
+}
+
+int PackPixelsFast(const std::uint8_t* src, std::uint8_t* dst, int n) {
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    return shuffles ? PackPixelsShuffled(src, dst, n) : 0;
+}
+#else
+int PackPixelsFast(const std::uint8_t*, std::uint8_t*, int) {
+    return 0;
+}
+#endif
+
 // Copies one row of n pixels between the two picture formats.
 void CopyPixels(const std::uint8_t* src, QImage::Format from, std::uint8_t* dst, QImage::Format to,
                 int n) {
     if (from == to) {
         std::memcpy(dst, src, std::size_t(n) * (to == QImage::Format_RGB32 ? 4 : 3));
     } else if (to == QImage::Format_BGR888) {
+        int i = PackPixelsFast(src, dst, n);
+        src += 4 * i;
+        dst += 3 * i;
         // Four pixels at a time: the blue, green, red bytes of four words packed into three.
-        int i = 0;
         for (; i + 4 <= n; i += 4, src += 16, dst += 12) {
             std::uint32_t p[4], out[3];
             std::memcpy(p, src, sizeof p);

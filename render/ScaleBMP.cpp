@@ -22,10 +22,16 @@ namespace brikkado {
 
 namespace {
 
+// The processor's wider units (fused multiply-add, and AVX's four doubles a step), where it
+// has them; the results are the same bit for bit.
 #if BRIKKADO_X86
-bool UseFusedMultiplyAdd = __builtin_cpu_supports("fma");
-#else
-constexpr bool UseFusedMultiplyAdd = false;
+bool UseExtensions = true;
+bool HasFusedMultiplyAdd() {
+    return UseExtensions && __builtin_cpu_supports("fma");
+}
+bool HasAvx() {
+    return UseExtensions && __builtin_cpu_supports("avx");
+}
 #endif
 
 // Every value carried from one step to the next is single precision; inside one formula
@@ -229,7 +235,7 @@ private:
         const std::uint8_t* p = Source.ScanLine(y);
         float* out = line.data();
 #if BRIKKADO_X86
-        if (Exact && UseFusedMultiplyAdd) {
+        if (Exact && HasFusedMultiplyAdd()) {
             RowValues.resize(3 * std::size_t(SrcW) + 1); // one more: a pixel is read as four
             for (int i = 0; i < 3 * SrcW; ++i) RowValues[i] = p[i];
             ShrinkRowFused(RowValues.data(), out);
@@ -365,30 +371,40 @@ private:
         Sums.resize(n);
         std::size_t i = 0;
         bool redo = false;
-#ifdef __SSE2__
-        const __m128d weight = _mm_set1_pd(w), zero = _mm_setzero_pd();
-        const __m128i mask = _mm_set_epi32(0, 0x1FFFFFFF, 0, 0x1FFFFFFF);
-        const __m128i midpoint = _mm_set_epi32(0, 0x10000000, 0, 0x10000000);
-        __m128i flags = _mm_setzero_si128();
-        auto twoSums = [&](__m128 s, __m128 t) {
-            const __m128d a = _mm_mul_pd(_mm_cvtps_pd(s), weight), b = _mm_cvtps_pd(t);
-            const __m128d sum = _mm_add_pd(a, b), bb = _mm_sub_pd(sum, a);
-            const __m128d error = _mm_add_pd(_mm_sub_pd(a, _mm_sub_pd(sum, bb)), _mm_sub_pd(b, bb));
-            // Both 32-bit halves compare equal exactly where the low 29 bits are 1000...
-            const __m128i onMid =
-                _mm_cmpeq_epi32(_mm_and_si128(_mm_castpd_si128(sum), mask), midpoint);
-            const __m128i both = _mm_and_si128(onMid, _mm_shuffle_epi32(onMid, 0xB1));
-            flags = _mm_or_si128(flags,
-                                 _mm_and_si128(both, _mm_castpd_si128(_mm_cmpneq_pd(error, zero))));
-            return _mm_cvtpd_ps(sum);
-        };
-        for (; i + 4 <= n; i += 4) {
-            const __m128 s = _mm_loadu_ps(source.data() + i), t = _mm_loadu_ps(target.data() + i);
-            const __m128 low = twoSums(s, t),
-                         high = twoSums(_mm_movehl_ps(s, s), _mm_movehl_ps(t, t));
-            _mm_storeu_ps(Sums.data() + i, _mm_movelh_ps(low, high));
+#if BRIKKADO_X86
+        if (HasAvx()) {
+            i = n / 4 * 4;
+            redo = AddScaledSumsAvx(source.data(), target.data(), Sums.data(), i, w);
         }
-        redo = _mm_movemask_epi8(flags) != 0;
+#endif
+#ifdef __SSE2__
+        if (i == 0) {
+            const __m128d weight = _mm_set1_pd(w), zero = _mm_setzero_pd();
+            const __m128i mask = _mm_set_epi32(0, 0x1FFFFFFF, 0, 0x1FFFFFFF);
+            const __m128i midpoint = _mm_set_epi32(0, 0x10000000, 0, 0x10000000);
+            __m128i flags = _mm_setzero_si128();
+            auto twoSums = [&](__m128 s, __m128 t) {
+                const __m128d a = _mm_mul_pd(_mm_cvtps_pd(s), weight), b = _mm_cvtps_pd(t);
+                const __m128d sum = _mm_add_pd(a, b), bb = _mm_sub_pd(sum, a);
+                const __m128d error =
+                    _mm_add_pd(_mm_sub_pd(a, _mm_sub_pd(sum, bb)), _mm_sub_pd(b, bb));
+                // Both 32-bit halves compare equal exactly where the low 29 bits are 1000...
+                const __m128i onMid =
+                    _mm_cmpeq_epi32(_mm_and_si128(_mm_castpd_si128(sum), mask), midpoint);
+                const __m128i both = _mm_and_si128(onMid, _mm_shuffle_epi32(onMid, 0xB1));
+                flags = _mm_or_si128(
+                    flags, _mm_and_si128(both, _mm_castpd_si128(_mm_cmpneq_pd(error, zero))));
+                return _mm_cvtpd_ps(sum);
+            };
+            for (; i + 4 <= n; i += 4) {
+                const __m128 s = _mm_loadu_ps(source.data() + i),
+                             t = _mm_loadu_ps(target.data() + i);
+                const __m128 low = twoSums(s, t),
+                             high = twoSums(_mm_movehl_ps(s, s), _mm_movehl_ps(t, t));
+                _mm_storeu_ps(Sums.data() + i, _mm_movelh_ps(low, high));
+            }
+            redo = _mm_movemask_epi8(flags) != 0;
+        }
 #endif
         for (; i < n; ++i) Sums[i] = float(double(source[i]) * w + double(target[i]));
         // The tail, and every sample when a sum needs it, the careful way.
@@ -398,6 +414,32 @@ private:
                                   [&] { return Extended(source[k]) * w + Extended(target[k]); });
         target.swap(Sums);
     }
+
+#if BRIKKADO_X86
+    // The same four doubles at a time. The midpoint test compares the low bits as doubles:
+    // both sides are then subnormal or zero, which compare exactly while subnormals are kept
+    // (the default).
+    __attribute__((target("avx"))) static bool AddScaledSumsAvx(const float* source,
+                                                                const float* target, float* sums,
+                                                                std::size_t n, float w) {
+        const __m256d weight = _mm256_set1_pd(w), zero = _mm256_setzero_pd();
+        const __m256d mask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x1FFFFFFF));
+        const __m256d midpoint = _mm256_castsi256_pd(_mm256_set1_epi64x(0x10000000));
+        __m256d flags = zero;
+        for (std::size_t i = 0; i < n; i += 4) {
+            const __m256d a = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(source + i)), weight);
+            const __m256d b = _mm256_cvtps_pd(_mm_loadu_ps(target + i));
+            const __m256d sum = _mm256_add_pd(a, b), bb = _mm256_sub_pd(sum, a);
+            const __m256d error =
+                _mm256_add_pd(_mm256_sub_pd(a, _mm256_sub_pd(sum, bb)), _mm256_sub_pd(b, bb));
+            const __m256d onMid = _mm256_cmp_pd(_mm256_and_pd(sum, mask), midpoint, _CMP_EQ_OQ);
+            flags =
+                _mm256_or_pd(flags, _mm256_and_pd(onMid, _mm256_cmp_pd(error, zero, _CMP_NEQ_UQ)));
+            _mm_storeu_ps(sums + i, _mm256_cvtpd_ps(sum));
+        }
+        return _mm256_movemask_pd(flags) != 0;
+    }
+#endif
 
     void StoreLine(const TLine& line, int y, float divisor) {
         std::uint8_t* out = Dest.ScanLine(y);
@@ -477,13 +519,14 @@ private:
 
 } // namespace
 
-bool ScalerUsesFusedMultiplyAdd(bool allowed) {
+bool ScalerUsesExtensions(bool allowed) {
 #if BRIKKADO_X86
-    UseFusedMultiplyAdd = allowed && __builtin_cpu_supports("fma");
+    UseExtensions = allowed;
+    return HasFusedMultiplyAdd() || HasAvx();
 #else
     (void)allowed;
+    return false;
 #endif
-    return UseFusedMultiplyAdd;
 }
 
 void ScaleBitmap(TBitmap* Source, TBitmap* Dest) {

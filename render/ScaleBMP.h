@@ -10,9 +10,9 @@ namespace brikkado {
 // pixel, Source included. A null argument does nothing. Both need at least one pixel.
 void ScaleBitmap(TBitmap* Source, TBitmap* Dest);
 
-// Where the processor has fused multiply-adds, shrinking rows uses them; the results are the
-// same bit for bit. For the tests that hold the two ways to each other: allows or forbids
-// them, and answers whether they are now used.
-bool ScalerUsesFusedMultiplyAdd(bool allowed);
+// Where the processor has them, fused multiply-adds and AVX take part; the results are the
+// same bit for bit. For the tests that hold the ways to each other: allows or forbids them,
+// and answers whether any is now used.
+bool ScalerUsesExtensions(bool allowed);
 
 } // namespace brikkado

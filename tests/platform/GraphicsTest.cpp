@@ -86,16 +86,16 @@ TEST(BitmapCanvas, DrawCopiesPixelsBetweenFormatsAndClips) {
 }
 
 TEST(BitmapCanvas, WideRowsConvertLikeQt) {
-    QImage source(13, 3, QImage::Format_RGB32);
+    QImage source(37, 3, QImage::Format_RGB32); // pieces of 16 and 4 pixels, and the rest
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 13; ++x) source.setPixel(x, y, qRgb(x * 19, y * 80 + x, 255 - x * 7));
+        for (int x = 0; x < 37; ++x) source.setPixel(x, y, qRgb(x * 19, y * 80 + x, 255 - x * 7));
     TBitmap packed;
     packed.SetPixelFormat(pf24bit);
-    packed.SetSize(13, 3);
+    packed.SetSize(37, 3);
     packed.Canvas().Draw(0, 0, source);
     EXPECT_EQ(packed.Image(), source.convertToFormat(QImage::Format_BGR888));
     TBitmap back;
-    back.SetSize(13, 3);
+    back.SetSize(37, 3);
     back.Canvas().Draw(0, 0, packed);
     EXPECT_EQ(back.Image(), source);
 }

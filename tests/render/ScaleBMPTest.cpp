@@ -247,8 +247,8 @@ TEST(ScaleBitmap, MatchesTheStepByStepResamplingBitForBit) {
                                {8003, 2, 2, 1},    {9000, 1, 1, 1}}; // factors past 4000
     for (int i = 0; i < 60; ++i)
         sizes.push_back({pick(1, 60), pick(1, 60), pick(1, 90), pick(1, 90)});
-    for (const bool fused : {true, false}) {
-        SCOPED_TRACE(ScalerUsesFusedMultiplyAdd(fused) ? "fused multiply-add" : "double");
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(ScalerUsesExtensions(wide) ? "with extensions" : "SSE2 and x87 only");
         for (const auto& [sw, sh, dw, dh] : sizes) {
             std::vector<std::uint8_t> bytes(std::size_t(3) * sw * sh);
             for (auto& b : bytes) b = std::uint8_t(rng() % 4 == 0 ? 255 * (rng() % 2) : rng());
@@ -261,7 +261,7 @@ TEST(ScaleBitmap, MatchesTheStepByStepResamplingBitForBit) {
                 << sw << "x" << sh << " -> " << dw << "x" << dh;
         }
     }
-    ScalerUsesFusedMultiplyAdd(true);
+    ScalerUsesExtensions(true);
 }
 
 TEST(ScaleBitmap, EnlargementsKeepTheCornerPixels) {
