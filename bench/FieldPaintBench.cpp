@@ -35,13 +35,16 @@ void BM_DrawField(benchmark::State& state) {
 
     const std::size_t bytes = std::size_t(FieldBitmap->BytesPerLine()) * FieldBitmap->Height();
     std::vector<char> from(bytes, 1), to(bytes, 2);
+    // Both by their fastest run, which a busy machine disturbs least.
     const double floor = bench::FloorSeconds([&] { std::memcpy(to.data(), from.data(), bytes); });
+    const double frame =
+        bench::FloorSeconds([&] { DrawField(board, target.Canvas(), Block, Block, 0, 0); });
 
     for (auto _ : state) {
         DrawField(board, target.Canvas(), Block, Block, 0, 0);
         benchmark::ClobberMemory();
     }
-    bench::ReportFloorRatio(state, floor);
+    state.counters["x_floor"] = frame / floor;
     UseBlockBitmaps = false;
 }
 BENCHMARK(BM_DrawField)
