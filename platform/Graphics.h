@@ -33,8 +33,6 @@ public:
     virtual const QImage& Image() const = 0;
 };
 
-class TBitmap;
-
 // A drawing surface. The pen is solid black and one pixel wide.
 class TCanvas {
 public:
@@ -119,7 +117,7 @@ private:
     std::unique_ptr<TCanvas> FCanvas;
 };
 
-// The pixel of a colour in either picture format.
+// A colour as a pixel of the device format.
 inline std::uint32_t DevicePixel(TColor c) {
     return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
