@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
 
     MainForm = new TMainForm;
     TApplication::Guard([] { MainForm->FormCreate(); });
-    SetupForm = new TSetupForm;
+    SetupForm = new TSetupForm(MainForm); // a dialog of the main window for the window system
     TApplication::Guard([] { SetupForm->FormCreate(); });
     MainForm->show();
     const int result = app.exec();
