@@ -61,7 +61,8 @@ TEST_F(IniFile, ReadIntegerTakesOnlyWholeNumbersInRange) {
         {"12abc", -1},      {"1.5", -1},
         {" 7 ", 7},         {"2147483647", 2147483647},
         {"2147483648", -1}, {"-2147483649", -1},
-        {"--1", -1},
+        {"--1", -1},        {"+-5", -1},
+        {"+", -1},
     };
     for (const auto& [text, expected] : cases) {
         Write(std::string("[S]\nk=") + text + "\n");
