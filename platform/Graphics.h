@@ -3,6 +3,7 @@
 // excludes its end point, and whatever falls outside a picture is clipped.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 
 #include <cstdint>
@@ -116,6 +117,14 @@ private:
     TPixelFormat FPixelFormat = pfDevice;
     std::unique_ptr<TCanvas> FCanvas;
 };
+
+// The same colour for Qt's widgets and back.
+inline QColor QColorOf(TColor c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+inline TColor TColorOf(const QColor& c) {
+    return TColor(c.red()) | TColor(c.green()) << 8 | TColor(c.blue()) << 16;
+}
 
 // A colour as a pixel of the device format.
 inline std::uint32_t DevicePixel(TColor c) {

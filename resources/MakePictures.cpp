@@ -18,10 +18,6 @@ namespace {
 
 constexpr int Tile = 32;
 
-QColor ColorOf(brikkado::TColor c) {
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
 QColor Mix(const QColor& a, const QColor& b, double t) {
     return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t,
                             a.greenF() + (b.greenF() - a.greenF()) * t,
@@ -109,7 +105,7 @@ QImage Strip(bool symbols) {
     QImage strip(Tile, 9 * Tile, QImage::Format_RGB32);
     QPainter p(&strip);
     for (int k = 0; k < 9; ++k) {
-        const QColor base = ColorOf(brikkado::DefaultColors[k + 1]);
+        const QColor base = brikkado::QColorOf(brikkado::DefaultColors[k + 1]);
         DrawBlock(p, k * Tile, base);
         if (symbols) {
             p.setRenderHint(QPainter::Antialiasing);

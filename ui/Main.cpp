@@ -4,13 +4,11 @@
 #include <QStatusBar>
 #include <QTime>
 #include <QToolBar>
-#include <QToolButton>
 
 #include <stdexcept>
 
 #include "platform/Random.h"
 #include "render/FieldPaint.h"
-#include "ui/Setup.h"
 #include "ui_Main.h"
 
 namespace brikkado {

@@ -5,12 +5,6 @@
 
 namespace brikkado {
 
-namespace {
-QColor ColorOf(TColor c) {
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-} // namespace
-
 // Inside a paint event the canvas paints at once; outside one, it keeps the drawing for a
 // moment and has the box repainted on the spot, in the area it touches, so that the
 // drawing reaches the screen before the call returns.
@@ -22,7 +16,7 @@ public:
 
     void FillRect(const TRect& rect) override {
         const QRect area(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
-        const QColor colour = ColorOf(BrushColor);
+        const QColor colour = QColorOf(BrushColor);
         Paint(area, [=](QPainter& p) { p.fillRect(area, colour); });
     }
 

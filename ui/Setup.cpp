@@ -20,15 +20,6 @@ namespace brikkado {
 
 TSetupForm* SetupForm = nullptr;
 
-namespace {
-QColor QColorOf(TColor c) {
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-TColor TColorOf(const QColor& c) {
-    return TColor(c.red()) | TColor(c.green()) << 8 | TColor(c.blue()) << 16;
-}
-} // namespace
-
 TColorPanel::TColorPanel(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
