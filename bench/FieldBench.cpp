@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "model/Field.h"
-#include "platform/Random.h"
+#include "model/Random.h"
 
 namespace brikkado {
 namespace {
@@ -50,10 +50,7 @@ void BM_WholeGame(benchmark::State& state) {
         moves = 0;
         while (FirstMove(board, col, row)) {
             board.MarkGroup(col, row);
-            board.ClearMarked();
-            while (board.MarkFalling()) board.DropMarked();
-            while (board.MarkShifting()) board.ShiftMarked();
-            board.SaveState();
+            Collapse(board, 1, 1, 1, [](int, int) {});
             ++moves;
         }
         benchmark::DoNotOptimize(board.HistoryPos());

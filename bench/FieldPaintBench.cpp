@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bench/Floor.h"
-#include "platform/Random.h"
+#include "model/Random.h"
 #include "render/FieldPaint.h"
 
 namespace brikkado {

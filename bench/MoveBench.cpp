@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "bench/Floor.h"
-#include "platform/Random.h"
+#include "model/Random.h"
 #include "render/FieldPaint.h"
 #include "ui/Application.h"
 #include "ui/Main.h"
@@ -45,23 +45,14 @@ void StartGame(int& col, int& row) {
             if (const int size = copy.MarkGroup(c, r); size > best) best = size, col = c, row = r;
 }
 
-// The frames the move at (col, row) draws, drawn straight with DrawField.
+// The frames the move at (col, row) draws, drawn straight with DrawField, on a copy.
 void DrawFramesOfMove(int col, int row) {
     TField board = MainForm->GameBoard();
     TCanvas& canvas = MainForm->Box()->Canvas();
-    const int bw = MainForm->BWidth, bh = MainForm->BHeight, speed = MainForm->AnimSpeed;
+    const int bw = MainForm->BWidth, bh = MainForm->BHeight;
     board.MarkGroup(col, row);
-    board.ClearMarked();
-    DrawField(board, canvas, bw, bh, 0, 0);
-    while (board.MarkFalling()) {
-        for (int i = speed; i <= bh; i += speed) DrawField(board, canvas, bw, bh, 0, i);
-        board.DropMarked();
-    }
-    while (board.MarkShifting()) {
-        for (int i = speed; i <= bw; i += speed) DrawField(board, canvas, bw, bh, i, 0);
-        board.ShiftMarked();
-    }
-    DrawField(board, canvas, bw, bh, 0, 0);
+    Collapse(board, bw, bh, MainForm->AnimSpeed,
+             [&](int dx, int dy) { DrawField(board, canvas, bw, bh, dx, dy); });
 }
 
 // The two are compared by their medians: run with --benchmark_repetitions.

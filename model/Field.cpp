@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/Random.h"
+#include "model/Random.h"
 
 namespace brikkado {
 
 namespace {
-
-constexpr int MaxColors = 9;
 
 // The scan shared by both collapse phases: walks a line of n cells from its near end
 // (the bottom of a column, the left of the bottom row) and answers the position of the
@@ -200,6 +198,31 @@ bool HasRemovableGroup(const TField& board) {
                 return true;
         }
     return false;
+}
+
+int BlocksLeft(const TField& board) {
+    int left = 0;
+    for (int r = 0; r < board.Height(); ++r)
+        for (int c = 0; c < board.Width(); ++c)
+            if (board.GetCell(c, r) != 0) ++left;
+    return left;
+}
+
+void Collapse(TField& board, int blockWidth, int blockHeight, int step, const TDrawFrame& draw) {
+    board.ClearMarked();
+    draw(0, 0);
+    while (board.MarkFalling()) {
+        for (int i = 1; i <= blockHeight; ++i)
+            if (i % step == 0) draw(0, i);
+        board.DropMarked();
+    }
+    while (board.MarkShifting()) {
+        for (int i = 1; i <= blockWidth; ++i)
+            if (i % step == 0) draw(i, 0);
+        board.ShiftMarked();
+    }
+    draw(0, 0);
+    board.SaveState();
 }
 
 } // namespace brikkado

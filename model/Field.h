@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace brikkado {
@@ -11,6 +12,10 @@ namespace brikkado {
 // (alone: a removed block or an empty cell inside a moving run). GetCell answers -1 outside
 // the board, and -1 tests as marked too, which the renderer relies on at the edges.
 inline constexpr std::int32_t MarkedBit = 0x40000000;
+
+// Block colour indices run from 1 to MaxColors; the colour table has one entry more, the
+// field's background.
+inline constexpr int MaxColors = 9;
 
 class TField {
 public:
@@ -69,5 +74,17 @@ private:
 // Whether the board holds a group of two or more blocks: some block with a neighbour of its
 // colour to the right or below. One pass, with the answer of marking every cell's group.
 bool HasRemovableGroup(const TField& board);
+
+// The cells that hold something: the blocks left when no move is.
+int BlocksLeft(const TField& board);
+
+// Draws the board with its marked cells displaced dx pixels to the left and dy pixels down.
+using TDrawFrame = std::function<void(int dx, int dy)>;
+
+// The rest of a move once MarkGroup has marked a group of two or more: the group is removed
+// and drawn gone (0, 0); every falling step draws the offsets (0, i) and every shifting step
+// (i, 0) for each multiple i of step up to the block height or width, before the blocks move
+// on; then the settled board is drawn (0, 0) and stored as the next position.
+void Collapse(TField& board, int blockWidth, int blockHeight, int step, const TDrawFrame& draw);
 
 } // namespace brikkado

@@ -10,8 +10,8 @@
 
 namespace brikkado {
 
-std::array<TColor, 10> Colors = DefaultColors;
-std::array<std::unique_ptr<TBitmap>, 9> BlockBitmaps;
+TColorTable Colors = DefaultColors;
+std::array<std::unique_ptr<TBitmap>, MaxColors> BlockBitmaps;
 bool UseBlockBitmaps = false;
 std::unique_ptr<TBitmap> BackBitmap;
 std::unique_ptr<TBitmap> FieldBitmap;
@@ -23,7 +23,7 @@ int ColorIndex(std::int32_t cell) {
 }
 
 bool IsBlock(int m) {
-    return m >= 1 && m <= 9;
+    return m >= 1 && m <= MaxColors;
 }
 
 // A short run of pixels, a tile's row: fixed-size pieces that the compiler inlines, where a
@@ -120,7 +120,7 @@ public:
     explicit TBandRenderer(const TFrame& f)
         : F(f), Stride(f.Buffer.BytesPerLine()), Bits(f.Buffer.ScanLine(0)),
           RowMarked(f.Board.Height()), LinesSwept(f.Board.Height()) {
-        for (int m = 1; m <= 9; ++m) Pixels[m - 1] = DevicePixel(Colors[m]);
+        for (int m = 1; m <= MaxColors; ++m) Pixels[m - 1] = DevicePixel(Colors[m]);
         if (BackBitmap) Back = BackBitmap.get();
     }
 
@@ -128,7 +128,7 @@ public:
         if (f.DY < 0 || f.DY > f.BH) return false;
         if (BackBitmap && BackBitmap->PixelFormat() != pfDevice) return false;
         if (!UseBlockBitmaps) return true;
-        for (int m = 1; m <= 9; ++m)
+        for (int m = 1; m <= MaxColors; ++m)
             if (const TBitmap* tile = Tile(m);
                 tile && (tile->Width() != f.BW || tile->Height() != f.BH ||
                          tile->PixelFormat() != pfDevice))
@@ -279,7 +279,7 @@ private:
     static int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
     const TFrame& F;
-    std::array<std::uint32_t, 9> Pixels;
+    std::array<std::uint32_t, MaxColors> Pixels;
     std::vector<TCellSource> Sources;
     std::vector<std::uint32_t> Pattern;
     std::vector<int> Copies;
@@ -334,7 +334,7 @@ int LoadBlockBitmap(const std::string& name) {
         return 0;
     }
     const int w = strip->Width();
-    for (int k = 0; k < 9; ++k) {
+    for (int k = 0; k < MaxColors; ++k) {
         auto tile = std::make_unique<TBitmap>();
         tile->SetPixelFormat(pfDevice);
         tile->SetSize(w, w);

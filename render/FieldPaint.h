@@ -12,22 +12,23 @@
 namespace brikkado {
 
 // [0] the field's background, [k] the blocks of colour index k.
-extern std::array<TColor, 10> Colors;
+using TColorTable = std::array<TColor, MaxColors + 1>;
+extern TColorTable Colors;
 // BlockBitmaps[k] is the tile of colour index k + 1; drawn only while UseBlockBitmaps.
-extern std::array<std::unique_ptr<TBitmap>, 9> BlockBitmaps;
+extern std::array<std::unique_ptr<TBitmap>, MaxColors> BlockBitmaps;
 extern bool UseBlockBitmaps;
 // Already scaled to the field's pixel size; null when there is no background picture.
 extern std::unique_ptr<TBitmap> BackBitmap;
 // Exactly as large as the field in pixels; holds the last frame drawn.
 extern std::unique_ptr<TBitmap> FieldBitmap;
 
-inline constexpr std::array<TColor, 10> DefaultColors = {
+inline constexpr TColorTable DefaultColors = {
     0x00302010, 0x000000C0, 0x0000C000, 0x00C00000, 0x00C0C000,
     0x00C000C0, 0x0000C0C0, 0x00C0C0C0, 0x00ABCDEF, 0x00FEDCBA};
 
 // Renders the whole board into FieldBitmap, marked cells displaced dx pixels to the left and
-// dy pixels down, then copies the frame onto target in one step. Colour indices outside 1..9
-// draw no block.
+// dy pixels down, then copies the frame onto target in one step. Colour indices outside
+// 1..MaxColors draw no block.
 void DrawField(const TField& board, TCanvas& target, int blockWidth, int blockHeight, int dx,
                int dy);
 

@@ -102,9 +102,9 @@ void DrawSymbol(QPainter& p, int k, int top, const QColor& base) {
 }
 
 QImage Strip(bool symbols) {
-    QImage strip(Tile, 9 * Tile, QImage::Format_RGB32);
+    QImage strip(Tile, brikkado::MaxColors * Tile, QImage::Format_RGB32);
     QPainter p(&strip);
-    for (int k = 0; k < 9; ++k) {
+    for (int k = 0; k < brikkado::MaxColors; ++k) {
         const QColor base = brikkado::QColorOf(brikkado::DefaultColors[k + 1]);
         DrawBlock(p, k * Tile, base);
         if (symbols) {

@@ -2,9 +2,10 @@
 #pragma once
 
 #include <array>
+#include <stdexcept>
 #include <string>
 
-#include "platform/Graphics.h"
+#include "render/FieldPaint.h"
 
 namespace brikkado {
 
@@ -18,6 +19,8 @@ struct TSettings {
     int AnimSpeed = 3;                          // pixels between two animation frames
     std::string BitmapName = "Default32.bmp";   // tile strip; empty: none
     std::string Background = "DefaultBack.jpg"; // background picture; empty: none
+
+    bool operator==(const TSettings&) const = default;
 };
 
 // The integer settings in the order of the file: key, field, valid range.
@@ -31,9 +34,16 @@ inline constexpr std::array<TIntegerSetting, 6> IntegerSettings = {{
     {"FHeight", &TSettings::FHeight, 1, 99},
     {"BWidth", &TSettings::BWidth, 4, 99},
     {"BHeight", &TSettings::BHeight, 4, 99},
-    {"FColors", &TSettings::FColors, 2, 9},
+    {"FColors", &TSettings::FColors, 2, MaxColors},
     {"AnimSpeed", &TSettings::AnimSpeed, 1, 100},
 }};
+
+// The table's row of an integer setting.
+constexpr const TIntegerSetting& IntegerSetting(int TSettings::*field) {
+    for (const auto& s : IntegerSettings)
+        if (s.Field == field) return s;
+    throw std::logic_error("no such setting");
+}
 
 struct TTextSetting {
     const char* Key;
@@ -50,8 +60,6 @@ inline constexpr const char* SettingsFileName = ".\\Brikkado.ini";
 #else
 inline constexpr const char* SettingsFileName = "Brikkado.ini";
 #endif
-
-using TColorTable = std::array<TColor, 10>;
 
 // Every key that is missing or unreadable leaves its value as it is; nothing is checked.
 void LoadSettings(TSettings& settings, TColorTable& colors);

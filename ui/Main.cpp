@@ -1,15 +1,23 @@
 #include "ui/Main.h"
 
+#include <QCheckBox>
 #include <QLayout>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QTime>
 #include <QToolBar>
 
-#include <stdexcept>
-
-#include "platform/Random.h"
+#include "model/Random.h"
 #include "render/FieldPaint.h"
+#include "ui/Setup.h"
+#include "ui/UpDown.h"
 #include "ui_Main.h"
+
+// The tool bar's glyphs and the icon live in this library; the call keeps the linker from
+// dropping them (it cannot be made from inside a namespace).
+static void InitResources() {
+    Q_INIT_RESOURCE(brikkado);
+}
 
 namespace brikkado {
 
@@ -23,6 +31,7 @@ constexpr long long MaxFieldSide = 16384;
 
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent), FUi(std::make_unique<Ui::TMainForm>()) {
+    InitResources();
     FUi->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -84,11 +93,9 @@ void TMainForm::FormDestroy() {
 void TMainForm::Relayout() {
     if (!LoadBackground(Background, FWidth * BWidth, FHeight * BHeight)) Background.clear();
     const int n = LoadBlockBitmap(BitmapName);
-    std::string tooLarge;
+    // Tiles that would make the field too large count as a strip that cannot be loaded.
     if (n > 0 && (FWidth * (long long)n > MaxFieldSide || FHeight * (long long)n > MaxFieldSide)) {
         UseBlockBitmaps = false;
-        tooLarge = "Mit Steinen von " + std::to_string(n) +
-                   " Pixeln wäre das Spielfeld zu groß; die Steine werden farbig gezeichnet.";
     } else if (n > 0) {
         BWidth = n;
         BHeight = n;
@@ -97,7 +104,6 @@ void TMainForm::Relayout() {
     FUi->Box->setFixedSize(w, h);
     setFixedSize(w + 5, h + 5 + FUi->Toolz->height() + FUi->Status->height());
     BNewClick();
-    if (!tooLarge.empty()) throw std::runtime_error(tooLarge);
 }
 
 void TMainForm::BNewClick() {
@@ -124,20 +130,7 @@ void TMainForm::BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
                                  .arg(Board->HistoryPos() + 1)
                                  .arg(size)
                                  .arg(BestGroup));
-    Board->ClearMarked();
-    DrawBoard(0, 0);
-    while (Board->MarkFalling()) {
-        for (int i = 1; i <= BHeight; ++i)
-            if (i % AnimSpeed == 0) DrawBoard(0, i);
-        Board->DropMarked();
-    }
-    while (Board->MarkShifting()) {
-        for (int i = 1; i <= BWidth; ++i)
-            if (i % AnimSpeed == 0) DrawBoard(i, 0);
-        Board->ShiftMarked();
-    }
-    DrawBoard(0, 0);
-    Board->SaveState();
+    Collapse(*Board, BWidth, BHeight, AnimSpeed, [this](int dx, int dy) { DrawBoard(dx, dy); });
     CheckGameOver();
 }
 
@@ -148,11 +141,23 @@ bool TMainForm::FindMove() {
 void TMainForm::CheckGameOver() {
     if (FindMove()) return;
     Board->Unmark();
-    int left = 0;
-    for (int r = 0; r < Board->Height(); ++r)
-        for (int c = 0; c < Board->Width(); ++c)
-            if (Board->GetCell(c, r) != 0) ++left;
-    FUi->Status->showMessage(QString("Game Over – %1 Steine übrig").arg(left));
+    FUi->Status->showMessage(QString("Game Over – %1 Steine übrig").arg(BlocksLeft(*Board)));
+}
+
+void TMainForm::BSetupClick() {
+    if (SetupForm->exec() != QDialog::Accepted) return;
+    const TSetupForm& dialog = *SetupForm;
+    FWidth = dialog.CFWidth->Position();
+    FHeight = dialog.CFHeight->Position();
+    BWidth = dialog.CBWidth->Position();
+    BHeight = dialog.CBHeight->Position();
+    FColors = dialog.CFColors->Position();
+    AnimSpeed = dialog.CAnimSpeed->Position();
+    BitmapName = dialog.CBitmap->isChecked() ? dialog.EBitmap->text().toStdString() : std::string();
+    Background =
+        dialog.CBackground->isChecked() ? dialog.EBackground->text().toStdString() : std::string();
+    for (int i = 0; i < int(Colors.size()); ++i) Colors[i] = dialog.ColorPanels[i]->Color();
+    Relayout();
 }
 
 void TMainForm::BUndoClick() {

@@ -40,7 +40,7 @@ public:
     // For the tests and the settings dialog: the controls and the state they show.
     TPaintBox* Box() const;
     QString StatusText() const;
-    const TField& GameBoard() const { return *Board; }
+    TField& GameBoard() { return *Board; }
     int Record() const { return BestGroup; }
 
 private:

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QScreen>
 
+#include <tuple>
+
 #include "render/FieldPaint.h"
 #include "ui/Main.h"
 #include "ui/UpDown.h"
@@ -92,36 +94,53 @@ bool TOpenPictureDialog::Execute(QWidget* parent) {
 
 TSetupForm::TSetupForm(QWidget* parent) : QDialog(parent), FUi(std::make_unique<Ui::TSetupForm>()) {
     FUi->setupUi(this);
+    const Ui::TSetupForm& ui = *FUi;
+    GFB = ui.GFB, GAnim = ui.GAnim, GBitmap = ui.GBitmap, GBackground = ui.GBackground;
+    GColors = ui.GColors;
+    LFSize = ui.LFSize, LBSize = ui.LBSize, LPixSize = ui.LPixSize, LFColors = ui.LFColors;
+    LAnimSpeed = ui.LAnimSpeed, LCommercial = ui.LCommercial;
+    EFWidth = ui.EFWidth, EFHeight = ui.EFHeight, EBWidth = ui.EBWidth, EBHeight = ui.EBHeight;
+    EFColors = ui.EFColors, EAnimSpeed = ui.EAnimSpeed;
+    CFWidth = ui.CFWidth, CFHeight = ui.CFHeight, CBWidth = ui.CBWidth, CBHeight = ui.CBHeight;
+    CFColors = ui.CFColors, CAnimSpeed = ui.CAnimSpeed;
+    CBitmap = ui.CBitmap, CBackground = ui.CBackground, EBitmap = ui.EBitmap;
+    EBackground = ui.EBackground;
+    BBitmap = ui.BBitmap, BBackground = ui.BBackground, BOK = ui.BOK, BCancel = ui.BCancel;
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(275, 233);
 
-    const std::pair<TUpDown*, QLineEdit*> pairs[] = {
-        {FUi->CFWidth, FUi->EFWidth},   {FUi->CFHeight, FUi->EFHeight},
-        {FUi->CBWidth, FUi->EBWidth},   {FUi->CBHeight, FUi->EBHeight},
-        {FUi->CFColors, FUi->EFColors}, {FUi->CAnimSpeed, FUi->EAnimSpeed}};
-    for (const auto& [upDown, edit] : pairs) upDown->SetAssociate(edit);
-    for (TUpDown* size : {FUi->CFWidth, FUi->CFHeight, FUi->CBWidth, FUi->CBHeight})
+    // Each up-down steps the edit to its left within its setting's valid range; the colour
+    // count keeps the maximum it is laid out with until FormCreate.
+    const std::tuple<TUpDown*, QLineEdit*, int TSettings::*> pairs[] = {
+        {CFWidth, EFWidth, &TSettings::FWidth},       {CFHeight, EFHeight, &TSettings::FHeight},
+        {CBWidth, EBWidth, &TSettings::BWidth},       {CBHeight, EBHeight, &TSettings::BHeight},
+        {CFColors, EFColors, &TSettings::FColors},    {CAnimSpeed, EAnimSpeed, &TSettings::AnimSpeed}};
+    for (const auto& [upDown, edit, field] : pairs) {
+        upDown->SetMin(IntegerSetting(field).Min);
+        if (upDown != CFColors) upDown->SetMax(IntegerSetting(field).Max);
+        upDown->SetAssociate(edit);
+    }
+    for (TUpDown* size : {CFWidth, CFHeight, CBWidth, CBHeight})
         connect(size, &TUpDown::Click, this, [this, size] { SizeChange(size); });
-    for (TUpDown* other : {FUi->CFColors, FUi->CAnimSpeed})
+    for (TUpDown* other : {CFColors, CAnimSpeed})
         connect(other, &TUpDown::Click, this, [this, other] { SomethingElseChanged(other); });
     // The check boxes cover their group boxes' top edges, as the groups' titles. They and
     // the labels take the size of their text, which differs with the font in use.
-    for (QCheckBox* box : {FUi->CBitmap, FUi->CBackground}) {
+    for (QCheckBox* box : {CBitmap, CBackground}) {
         box->setAutoFillBackground(true);
         box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
         box->raise();
     }
-    for (QLabel* label :
-         {FUi->LFSize, FUi->LFx, FUi->LBSize, FUi->LBx, FUi->LFColors, FUi->LAnimSpeed})
+    for (QLabel* label : {LFSize, ui.LFx, LBSize, ui.LBx, LFColors, LAnimSpeed})
         label->adjustSize();
-    connect(FUi->CBitmap, &QCheckBox::toggled, this, [this] { CBitmapClick(FUi->CBitmap); });
-    connect(FUi->CBackground, &QCheckBox::toggled, this,
-            [this] { CBackgroundClick(FUi->CBackground); });
-    connect(FUi->BBitmap, &QPushButton::clicked, this, &TSetupForm::BBitmapClick);
-    connect(FUi->BBackground, &QPushButton::clicked, this, &TSetupForm::BBackgroundClick);
-    connect(FUi->BOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(FUi->BCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(CBitmap, &QCheckBox::toggled, this, [this] { CBitmapClick(CBitmap); });
+    connect(CBackground, &QCheckBox::toggled, this,
+            [this] { CBackgroundClick(CBackground); });
+    connect(BBitmap, &QPushButton::clicked, this, &TSetupForm::BBitmapClick);
+    connect(BBackground, &QPushButton::clicked, this, &TSetupForm::BBackgroundClick);
+    connect(BOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     OpenBitmap = {
         "Steine-Bitmap auswählen", "Bitmaps (*.bmp)|*.bmp|Alle Dateien (*.*)|*.*", "bmp", {}};
@@ -142,9 +161,9 @@ TSetupForm::TSetupForm(QWidget* parent) : QDialog(parent), FUi(std::make_unique<
 TSetupForm::~TSetupForm() = default;
 
 void TSetupForm::FormCreate() {
-    FUi->CFColors->SetMax(9);
-    for (int i = 0; i < 10; ++i) {
-        auto* panel = new TColorPanel(FUi->GColors);
+    CFColors->SetMax(IntegerSetting(&TSettings::FColors).Max);
+    for (int i = 0; i < int(ColorPanels.size()); ++i) {
+        auto* panel = new TColorPanel(GColors);
         panel->setGeometry(8 + 20 * (i % 5), 16 + 20 * (i / 5), 20, 20);
         panel->setToolTip(i == 0 ? QString("Hintergrundfarbe") : QString("Farbe Nr. %1").arg(i));
         connect(panel, &TColorPanel::Clicked, this, [this, panel] { ColorPanelClick(panel); });
@@ -162,80 +181,80 @@ void TSetupForm::FormShow() {
     FStripChosen = false;
     ExtraWidth = MainForm->frameGeometry().width() - MainForm->FWidth * MainForm->BWidth;
     ExtraHeight = MainForm->frameGeometry().height() - MainForm->FHeight * MainForm->BHeight;
-    FUi->CFWidth->SetPosition(MainForm->FWidth);
-    FUi->CFHeight->SetPosition(MainForm->FHeight);
-    FUi->CBWidth->SetPosition(MainForm->BWidth);
-    FUi->CBHeight->SetPosition(MainForm->BHeight);
-    FUi->CFColors->SetPosition(MainForm->FColors);
-    FUi->CAnimSpeed->SetPosition(MainForm->AnimSpeed);
-    FUi->CBitmap->setChecked(UseBlockBitmaps);
-    FUi->EBitmap->setText(QString::fromStdString(MainForm->BitmapName));
-    FUi->CBackground->setChecked(BackBitmap != nullptr);
-    FUi->EBackground->setText(QString::fromStdString(MainForm->Background));
-    FUi->BOK->setEnabled(false);
-    FUi->BCancel->setEnabled(true);
-    for (int i = 0; i < 10; ++i) ColorPanels[i]->SetColor(Colors[i]);
+    CFWidth->SetPosition(MainForm->FWidth);
+    CFHeight->SetPosition(MainForm->FHeight);
+    CBWidth->SetPosition(MainForm->BWidth);
+    CBHeight->SetPosition(MainForm->BHeight);
+    CFColors->SetPosition(MainForm->FColors);
+    CAnimSpeed->SetPosition(MainForm->AnimSpeed);
+    CBitmap->setChecked(UseBlockBitmaps);
+    EBitmap->setText(QString::fromStdString(MainForm->BitmapName));
+    CBackground->setChecked(BackBitmap != nullptr);
+    EBackground->setText(QString::fromStdString(MainForm->Background));
+    BOK->setEnabled(false);
+    BCancel->setEnabled(true);
+    for (int i = 0; i < int(ColorPanels.size()); ++i) ColorPanels[i]->SetColor(Colors[i]);
     CBitmapClick(nullptr);
     CBackgroundClick(nullptr);
     SizeChange(nullptr);
 }
 
 void TSetupForm::SizeChange(QObject* sender) {
-    const int w = FUi->CFWidth->Position() * FUi->CBWidth->Position() + ExtraWidth;
-    const int h = FUi->CFHeight->Position() * FUi->CBHeight->Position() + ExtraHeight;
-    FUi->LPixSize->setText(QString("%1x%2 Pixel").arg(w).arg(h));
-    if (sender) FUi->BOK->setEnabled(true);
+    const int w = CFWidth->Position() * CBWidth->Position() + ExtraWidth;
+    const int h = CFHeight->Position() * CBHeight->Position() + ExtraHeight;
+    LPixSize->setText(QString("%1x%2 Pixel").arg(w).arg(h));
+    if (sender) BOK->setEnabled(true);
 }
 
 void TSetupForm::SomethingElseChanged(QObject* sender) {
-    if (sender) FUi->BOK->setEnabled(true);
+    if (sender) BOK->setEnabled(true);
 }
 
 void TSetupForm::CBitmapClick(QObject* sender) {
-    const bool c = FUi->CBitmap->isChecked();
-    FUi->EBitmap->setEnabled(c);
-    FUi->BBitmap->setEnabled(c);
+    const bool c = CBitmap->isChecked();
+    EBitmap->setEnabled(c);
+    BBitmap->setEnabled(c);
     for (QWidget* size :
-         std::initializer_list<QWidget*>{FUi->EBWidth, FUi->CBWidth, FUi->EBHeight, FUi->CBHeight})
+         std::initializer_list<QWidget*>{EBWidth, CBWidth, EBHeight, CBHeight})
         size->setEnabled(!c); // with tiles, the block size is the tiles' edge length
-    if (sender) FUi->BOK->setEnabled(true);
+    if (sender) BOK->setEnabled(true);
 }
 
 void TSetupForm::BBitmapClick() {
     if (!ShowOpenDialog(OpenBitmap)) return;
-    FUi->EBitmap->setText(RelativeFileName(OpenBitmap.FileName));
-    FUi->BOK->setEnabled(true);
-    FUi->BCancel->setEnabled(false);
+    EBitmap->setText(RelativeFileName(OpenBitmap.FileName));
+    BOK->setEnabled(true);
+    BCancel->setEnabled(false);
     FStripChosen = true;
-    const int n = LoadBlockBitmap(FUi->EBitmap->text().toStdString());
+    const int n = LoadBlockBitmap(EBitmap->text().toStdString());
     if (n == 0) {
-        FUi->CBitmap->setChecked(false);
+        CBitmap->setChecked(false);
         CBitmapClick(nullptr);
     } else {
-        FUi->CBWidth->SetPosition(n);
-        FUi->CBHeight->SetPosition(n);
+        CBWidth->SetPosition(n);
+        CBHeight->SetPosition(n);
         SizeChange(nullptr); // the predicted window size follows the tiles
     }
 }
 
 void TSetupForm::CBackgroundClick(QObject* sender) {
-    const bool c = FUi->CBackground->isChecked();
-    FUi->EBackground->setEnabled(c);
-    FUi->BBackground->setEnabled(c);
-    if (sender) FUi->BOK->setEnabled(true);
+    const bool c = CBackground->isChecked();
+    EBackground->setEnabled(c);
+    BBackground->setEnabled(c);
+    if (sender) BOK->setEnabled(true);
 }
 
 void TSetupForm::BBackgroundClick() {
     if (!ShowOpenDialog(OpenBackground)) return;
-    FUi->EBackground->setText(RelativeFileName(OpenBackground.FileName));
-    FUi->BOK->setEnabled(true);
+    EBackground->setText(RelativeFileName(OpenBackground.FileName));
+    BOK->setEnabled(true);
 }
 
 void TSetupForm::ColorPanelClick(TColorPanel* sender) {
     TColor color = sender->Color();
     if (!ShowColorDialog(color)) return;
     sender->SetColor(color);
-    FUi->BOK->setEnabled(true);
+    BOK->setEnabled(true);
 }
 
 // The title bar's close button is the one way out once a tile strip has gone into the
@@ -255,21 +274,6 @@ void TSetupForm::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) return;
     QDialog::keyPressEvent(event);
-}
-
-void TMainForm::BSetupClick() {
-    if (SetupForm->exec() != QDialog::Accepted) return;
-    const Ui::TSetupForm& ui = *SetupForm->FUi;
-    FWidth = ui.CFWidth->Position();
-    FHeight = ui.CFHeight->Position();
-    BWidth = ui.CBWidth->Position();
-    BHeight = ui.CBHeight->Position();
-    FColors = ui.CFColors->Position();
-    AnimSpeed = ui.CAnimSpeed->Position();
-    BitmapName = ui.CBitmap->isChecked() ? ui.EBitmap->text().toStdString() : std::string();
-    Background = ui.CBackground->isChecked() ? ui.EBackground->text().toStdString() : std::string();
-    for (int i = 0; i < 10; ++i) Colors[i] = SetupForm->ColorPanels[i]->Color();
-    Relayout();
 }
 
 QString RelativeFileName(const QString& name) {

@@ -9,13 +9,22 @@
 #include <functional>
 #include <memory>
 
+#include "model/Field.h"
 #include "platform/Graphics.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace Ui {
 class TSetupForm;
 }
 
 namespace brikkado {
+
+class TUpDown;
 
 // A panel showing one colour of the table; a click on it asks for another.
 class TColorPanel : public QFrame {
@@ -63,8 +72,16 @@ public:
     // The main window's outer size less the field's, taken when the dialog is shown.
     int ExtraWidth = 0;
     int ExtraHeight = 0;
-    std::array<TColorPanel*, 10> ColorPanels{};
-    std::unique_ptr<Ui::TSetupForm> FUi; // the controls, read by the main window on OK
+    std::array<TColorPanel*, MaxColors + 1> ColorPanels{};
+
+    // The controls as the form lays them out; the main window reads them on OK.
+    QGroupBox *GFB, *GAnim, *GBitmap, *GBackground, *GColors;
+    QLabel *LFSize, *LBSize, *LPixSize, *LFColors, *LAnimSpeed, *LCommercial;
+    QLineEdit *EFWidth, *EFHeight, *EBWidth, *EBHeight, *EFColors, *EAnimSpeed;
+    TUpDown *CFWidth, *CFHeight, *CBWidth, *CBHeight, *CFColors, *CAnimSpeed;
+    QCheckBox *CBitmap, *CBackground;
+    QLineEdit *EBitmap, *EBackground;
+    QPushButton *BBitmap, *BBackground, *BOK, *BCancel;
 
     TOpenPictureDialog OpenBitmap, OpenBackground;
     // How the file and colour dialogs are shown; the tests answer in their place.
@@ -79,6 +96,7 @@ public slots:
     void reject() override;
 
 private:
+    std::unique_ptr<Ui::TSetupForm> FUi;
     bool FStripChosen = false; // a tile strip went into the renderer during this showing
 };
 

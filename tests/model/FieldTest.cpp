@@ -6,7 +6,7 @@
 #include <map>
 #include <random>
 
-#include "platform/Random.h"
+#include "model/Random.h"
 #include "tests/BoardText.h"
 
 namespace brikkado {
@@ -37,17 +37,14 @@ TField Board(BoardText rows) {
     return board;
 }
 
-// Runs the collapse as the main window does and counts the steps of both phases.
-std::pair<int, int> Collapse(TField& board) {
+// Runs the rest of a move (the collapse, then the position stored) with one frame a step,
+// and counts the steps of both phases.
+std::pair<int, int> CountSteps(TField& board) {
     int falls = 0, shifts = 0;
-    while (board.MarkFalling()) {
-        board.DropMarked();
-        ++falls;
-    }
-    while (board.MarkShifting()) {
-        board.ShiftMarked();
-        ++shifts;
-    }
+    Collapse(board, 1, 1, 1, [&](int dx, int dy) {
+        falls += dy;
+        shifts += dx;
+    });
     return {falls, shifts};
 }
 
@@ -235,12 +232,26 @@ TEST(FieldCollapse, StepByStep) {
     }
 }
 
-TEST(FieldCollapse, MarkGroupThenClearThenCollapse) {
-    TField board = Board({"ABA", "BBA", "ABA"});
-    ASSERT_EQ(board.MarkGroup(1, 1), 4);
-    board.ClearMarked();
-    EXPECT_EQ(Collapse(board), std::make_pair(1, 1));
-    EXPECT_EQ(Text(board), (BoardText{".A.", "AA.", "AA."}));
+// The frames of a move: the group gone, each step's multiples of the animation step up to
+// the block size, the settled board; then the position is stored.
+TEST(FieldCollapse, AMoveDrawsItsFramesThenStoresThePosition) {
+    using Offsets = std::vector<std::pair<int, int>>;
+    const std::pair<int, Offsets> cases[] = {
+        {2, {{0, 0}, {0, 2}, {0, 4}, {2, 0}, {4, 0}, {0, 0}}},
+        {3, {{0, 0}, {0, 3}, {3, 0}, {0, 0}}},
+        {5, {{0, 0}, {0, 0}}},
+    };
+    for (const auto& [step, expected] : cases) {
+        TField board;
+        SetBoard(board, {"ABA", "BBA", "ABA"});
+        board.SaveState();
+        ASSERT_EQ(board.MarkGroup(1, 1), 4);
+        Offsets frames;
+        Collapse(board, 4, 4, step, [&](int dx, int dy) { frames.push_back({dx, dy}); });
+        EXPECT_EQ(frames, expected) << step;
+        EXPECT_EQ(Text(board), (BoardText{".A.", "AA.", "AA."}));
+        EXPECT_EQ(board.HistoryPos(), 1);
+    }
 }
 
 TEST(FieldCollapse, OneRowNeverFallsOneColumnNeverShifts) {
@@ -270,9 +281,7 @@ TEST(FieldHistory, UndoAndRedoWalkTheStoredPositions) {
 
     auto move = [&](int c, int r) {
         ASSERT_GE(board.MarkGroup(c, r), 1);
-        board.ClearMarked();
-        Collapse(board);
-        board.SaveState();
+        CountSteps(board);
     };
     move(0, 5);
     const BoardText second = Text(board);
@@ -347,9 +356,7 @@ TEST(FieldProperty, RandomGamesKeepEveryBlockAndUndoToTheStart) {
                 board.Unmark();
                 continue;
             }
-            board.ClearMarked();
-            Collapse(board);
-            board.SaveState();
+            CountSteps(board);
             before[colour] -= size;
             before[0] += size;
 

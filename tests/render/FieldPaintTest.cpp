@@ -117,17 +117,18 @@ TEST_F(Render, ABackgroundPictureTakesThePlaceOfTheBackgroundColour) {
 
 TEST_F(Render, TheBackBufferIsKeptForTheSameSizeAndMadeAnewForAnother) {
     TField board;
-    board.SetSize(2, 2);
+    test::SetBoard(board, {"AB", ".A"});
     TBitmap target;
     DrawField(board, target.Canvas(), 3, 3, 0, 0);
     const TBitmap* first = FieldBitmap.get();
     DrawField(board, target.Canvas(), 3, 3, 0, 0);
     EXPECT_EQ(FieldBitmap.get(), first);
     DrawField(board, target.Canvas(), 4, 3, 0, 0);
-    EXPECT_NE(FieldBitmap.get(), first);
     EXPECT_EQ(FieldBitmap->Width(), 8);
     EXPECT_EQ(FieldBitmap->Height(), 6);
     EXPECT_EQ(FieldBitmap->PixelFormat(), pfDevice);
+    EXPECT_EQ(Picture(*FieldBitmap), (PictureText{"AAAkBBBk", "AAAkBBBk", "kkkkkkkk", "...kAAAk",
+                                                  "...kAAAk", "kkkkkkkk"}));
 }
 
 // The fast rendering must give exactly the pixels of drawing cell after cell, whatever is

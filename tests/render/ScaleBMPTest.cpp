@@ -236,7 +236,14 @@ private:
     std::vector<std::uint8_t> Out;
 };
 
-TEST(ScaleBitmap, MatchesTheStepByStepResamplingBitForBit) {
+// Switches the processor extensions in the test; they are on again for whatever runs next,
+// whether the test passes or not.
+class ScaleBitmapWays : public testing::Test {
+protected:
+    void TearDown() override { ScalerUsesExtensions(true); }
+};
+
+TEST_F(ScaleBitmapWays, MatchStepByStepResamplingBitForBit) {
     std::mt19937 rng(7);
     auto pick = [&](int lo, int hi) { return lo + int(rng() % unsigned(hi - lo + 1)); };
     struct Size {
@@ -261,7 +268,6 @@ TEST(ScaleBitmap, MatchesTheStepByStepResamplingBitForBit) {
                 << sw << "x" << sh << " -> " << dw << "x" << dh;
         }
     }
-    ScalerUsesExtensions(true);
 }
 
 TEST(ScaleBitmap, EnlargementsKeepTheCornerPixels) {

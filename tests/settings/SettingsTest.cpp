@@ -58,8 +58,7 @@ using Settings = InFolder;
 
 TEST_F(Settings, WithoutAFileTheDefaultsStayAndASaveWritesThemAll) {
     TSettings settings;
-    TColorTable colors = {0x00302010, 0x000000C0, 0x0000C000, 0x00C00000, 0x00C0C000,
-                          0x00C000C0, 0x0000C0C0, 0x00C0C0C0, 0x00ABCDEF, 0x00FEDCBA};
+    TColorTable colors = DefaultColors;
     const TColorTable before = colors;
     LoadSettings(settings, colors);
     EXPECT_EQ(colors, before);
@@ -83,14 +82,7 @@ TEST_F(Settings, SaveThenLoadGivesBackEveryValue) {
     TColorTable back{};
     LoadSettings(loaded, back);
     EXPECT_EQ(back, colors);
-    EXPECT_EQ(loaded.FWidth, 7);
-    EXPECT_EQ(loaded.FHeight, 99);
-    EXPECT_EQ(loaded.BWidth, 4);
-    EXPECT_EQ(loaded.BHeight, 61);
-    EXPECT_EQ(loaded.FColors, 9);
-    EXPECT_EQ(loaded.AnimSpeed, 100);
-    EXPECT_EQ(loaded.BitmapName, ""); // empty, not the default
-    EXPECT_EQ(loaded.Background, "");
+    EXPECT_TRUE(loaded == saved); // the empty names too, not their defaults
 }
 
 TEST_F(Settings, ValuesAreTakenAsReadAndOnlyBadOnesKeepTheCurrentValue) {

@@ -1,5 +1,5 @@
 // A main window started as the program starts it, in a folder of its own whose settings
-// file the test writes first.
+// file the test writes first, and on a board the test lays out.
 #pragma once
 
 #include <QDir>
@@ -9,11 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include "model/Random.h"
 #include "render/FieldPaint.h"
 #include "tests/BmpFiles.h"
+#include "tests/BoardText.h"
+#include "tests/Pictures.h"
 #include "ui/Application.h"
 #include "ui/Main.h"
 #include "ui/Setup.h"
+
+// Readable failures.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace brikkado::test {
 
@@ -26,21 +34,27 @@ protected:
         TApplication::ShowError = [this](const QString& message) { errors << message; };
     }
     void TearDown() override {
-        delete SetupForm;
-        SetupForm = nullptr;
-        delete MainForm;
-        MainForm = nullptr;
+        Stop();
         BackBitmap.reset();
         FieldBitmap.reset();
         UseBlockBitmaps = false;
         QDir::setCurrent(previous);
     }
 
-    // Writes the settings file (the section's lines), then starts the windows.
+    static void Stop() {
+        delete SetupForm;
+        SetupForm = nullptr;
+        delete MainForm;
+        MainForm = nullptr;
+    }
+
+    // Writes the settings file (the section's lines), then starts the windows anew.
     TMainForm& Start(const std::string& settings = "") {
+        Stop();
         WriteFile("Brikkado.ini", "[Brikkado]\n" + settings);
         MainForm = new TMainForm;
         TApplication::Guard([] { MainForm->FormCreate(); });
+        Randomize(20261222); // the clock seeded the first game; every later one is fixed
         SetupForm = new TSetupForm;
         SetupForm->FormCreate();
         return *MainForm;
@@ -50,21 +64,41 @@ protected:
         QTest::mousePress(MainForm->Box(), button, {}, QPoint(x, y));
     }
 
-    // The size of the group at a cell, read from a copy of the board.
-    static int GroupAt(int col, int row) {
-        TField copy = MainForm->GameBoard();
-        return copy.MarkGroup(col, row);
+    // Starts the windows on a field of the board's size, then lays the board out as the
+    // game's first position and draws it.
+    TMainForm& Start(const BoardText& rows, const std::string& settings) {
+        Start("FWidth=" + std::to_string(rows[0].size()) + "\nFHeight=" +
+              std::to_string(rows.size()) + "\n" + settings);
+        TField& board = MainForm->GameBoard();
+        SetBoard(board, rows);
+        board.SaveState();
+        MainForm->DrawBoard(0, 0);
+        return *MainForm;
     }
 
-    // Some cell whose group has at least min blocks (and, if given, fewer than below).
-    static bool FindGroup(int& col, int& row, int min, int below = 1 << 30) {
-        const TField& board = MainForm->GameBoard();
-        for (row = 0; row < board.Height(); ++row)
-            for (col = 0; col < board.Width(); ++col) {
-                const int size = GroupAt(col, row);
-                if (size >= min && size < below) return true;
-            }
-        return false;
+    // The frame DrawField makes of the board at these offsets with the window's block size;
+    // the game's own back buffer is left as it was.
+    static PictureText Frame(const BoardText& rows, int dx = 0, int dy = 0) {
+        TField board;
+        SetBoard(board, rows);
+        std::unique_ptr<TBitmap> kept = std::move(FieldBitmap);
+        RenderField(board, MainForm->BWidth, MainForm->BHeight, dx, dy, false);
+        const PictureText picture = Picture(*FieldBitmap);
+        FieldBitmap = std::move(kept);
+        return picture;
+    }
+
+    // From now on every frame that reaches the paint box goes into Shown, with the status
+    // text as the frame goes up.
+    struct TShown {
+        PictureText Picture;
+        QString Status;
+    };
+    void RecordFrames() {
+        Shown.clear();
+        QObject::connect(MainForm->Box(), &TPaintBox::FrameShown, MainForm, [this] {
+            Shown.push_back({Picture(*FieldBitmap), MainForm->StatusText()});
+        });
     }
 
     static void ClickCell(int col, int row) {
@@ -83,6 +117,7 @@ protected:
     QTemporaryDir dir;
     QString previous;
     QStringList errors;
+    std::vector<TShown> Shown;
 };
 
 } // namespace brikkado::test

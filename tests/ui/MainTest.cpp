@@ -1,12 +1,16 @@
 #include <QSignalSpy>
 
-#include "platform/Random.h"
 #include "tests/ui/GameWindow.h"
 
 namespace brikkado {
 namespace {
 
 using Game = test::GameWindow;
+using test::BoardText;
+
+// A board with one group of four (the B cells) whose removal makes one block fall one row
+// and one column shift one place: rows A B A / B B A / A B A.
+const BoardText OneFallOneShift = {"ABA", "BBA", "ABA"};
 
 TEST_F(Game, StartsANewGameOfTheStoredSizeInAWindowThatFitsIt) {
     TMainForm& form = Start("FWidth=7\nFHeight=5\nBWidth=20\nBHeight=12\nBitmapName=\n");
@@ -19,50 +23,75 @@ TEST_F(Game, StartsANewGameOfTheStoredSizeInAWindowThatFitsIt) {
     EXPECT_EQ(FieldBitmap->Width(), 140);
 }
 
-TEST_F(Game, AMoveReportsItsNumberSizeAndRecord) {
-    TMainForm& form = Start("BitmapName=\nAnimSpeed=100\n");
-    int col, row;
-    ASSERT_TRUE(FindGroup(col, row, 2));
-    const int first = GroupAt(col, row);
-    ClickCell(col, row);
-    EXPECT_EQ(form.StatusText(), QString("Zug Nr. 1 | %1 Steine | Rekord: %1").arg(first));
-    EXPECT_EQ(form.GameBoard().HistoryPos(), 1);
-
-    // A smaller group afterwards keeps the record.
-    if (FindGroup(col, row, 2, first)) {
-        const int second = GroupAt(col, row);
-        ClickCell(col, row);
-        EXPECT_EQ(form.StatusText(),
-                  QString("Zug Nr. 2 | %1 Steine | Rekord: %2").arg(second).arg(first));
+// Each frame as it reaches the window: the group gone, the falling block 2 and 4 pixels
+// lower, the shifting column 2 and 4 pixels further left, the settled board; the move's
+// status text is there from the first frame on.
+TEST_F(Game, AMoveShowsItsFramesInOrderWithItsStatusFromTheFirst) {
+    Start(OneFallOneShift, "BitmapName=\nBackground=\nBWidth=4\nBHeight=4\nAnimSpeed=2\n");
+    RecordFrames();
+    ClickCell(1, 1);
+    const struct {
+        BoardText board;
+        int dx, dy;
+    } expected[] = {
+        {{"A#A", "##A", "A#A"}, 0, 0}, {{"a.A", "..A", "A.A"}, 0, 2},
+        {{"a.A", "..A", "A.A"}, 0, 4}, {{"..a", "A.a", "A.a"}, 2, 0},
+        {{"..a", "A.a", "A.a"}, 4, 0}, {{".A.", "AA.", "AA."}, 0, 0},
+    };
+    ASSERT_EQ(Shown.size(), std::size(expected));
+    for (std::size_t i = 0; i < Shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Shown[i].Picture, Frame(expected[i].board, expected[i].dx, expected[i].dy));
+        EXPECT_EQ(Shown[i].Status, "Zug Nr. 1 | 4 Steine | Rekord: 4");
     }
+}
+
+TEST_F(Game, UndoAndRedoDrawTheStoredPositions) {
+    TMainForm& form = Start(OneFallOneShift, "BitmapName=\nBackground=\nAnimSpeed=100\n");
+    ClickCell(1, 1);
+    RecordFrames();
+    form.BUndoClick();
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].Picture, Frame(OneFallOneShift));
+    form.BUndoClick(); // nothing left to undo: no frame
+    form.BRedoClick();
+    ASSERT_EQ(Shown.size(), 2u);
+    EXPECT_EQ(Shown[1].Picture, Frame({".A.", "AA.", "AA."}));
+    form.BRedoClick();
+    EXPECT_EQ(Shown.size(), 2u);
+    EXPECT_EQ(test::Text(form.GameBoard()), (BoardText{".A.", "AA.", "AA."}));
+}
+
+TEST_F(Game, AMoveReportsItsNumberSizeAndRecord) {
+    // Groups: five A, three B, two C; D and E alone.
+    TMainForm& form = Start({"AAABBC", "AADEBC"}, "BitmapName=\nAnimSpeed=100\n");
+    ClickCell(0, 0);
+    EXPECT_EQ(form.StatusText(), "Zug Nr. 1 | 5 Steine | Rekord: 5");
+    EXPECT_EQ(form.GameBoard().HistoryPos(), 1);
+    ASSERT_EQ(test::Text(form.GameBoard()), (BoardText{".BBC..", "DEBC.."}));
+    ClickCell(2, 1);
+    EXPECT_EQ(form.StatusText(), "Zug Nr. 2 | 3 Steine | Rekord: 5");
     form.BUndoClick();
     form.BUndoClick();
     EXPECT_EQ(form.GameBoard().HistoryPos(), 0);
-    EXPECT_EQ(form.Record(), first); // undoing does not lower the record
-    ASSERT_TRUE(FindGroup(col, row, 2));
-    const int again = GroupAt(col, row);
-    ClickCell(col, row);
-    EXPECT_EQ(form.StatusText(),
-              QString("Zug Nr. 1 | %1 Steine | Rekord: %2").arg(again).arg(std::max(again, first)));
+    EXPECT_EQ(form.Record(), 5); // undoing does not lower the record
+    ClickCell(5, 0); // the two C
+    EXPECT_EQ(form.StatusText(), "Zug Nr. 1 | 2 Steine | Rekord: 5");
     form.BNewClick();
     EXPECT_EQ(form.Record(), 0);
 }
 
 TEST_F(Game, ClicksThatRemoveNothingChangeNothing) {
-    TMainForm& form = Start("BitmapName=\nFWidth=12\nFHeight=12\n");
-    int col = 0, row = 0;
-    ASSERT_TRUE(FindGroup(col, row, 2));
+    TMainForm& form = Start({"AAB", "CDB"}, "BitmapName=\n");
     QSignalSpy frames(form.Box(), &TPaintBox::FrameShown);
     const QString status = form.StatusText();
-    Click(col * 32 + 5, row * 32 + 5, Qt::RightButton);
-    Click(col * 32 + 5, row * 32 + 5, Qt::MiddleButton);
-    int lone = -1;
-    for (int c = 0; c < 12 && lone < 0; ++c)
-        if (GroupAt(c, 0) == 1) lone = c;
-    if (lone >= 0) Click(lone * 32 + 5, 5);
+    Click(5, 5, Qt::RightButton);
+    Click(5, 5, Qt::MiddleButton);
+    ClickCell(0, 1); // a lone block
     EXPECT_EQ(frames.count(), 0);
     EXPECT_EQ(form.StatusText(), status);
     EXPECT_EQ(form.GameBoard().HistoryPos(), 0);
+    EXPECT_EQ(form.Record(), 0);
     EXPECT_FALSE(form.GameBoard().Marked());
 }
 
@@ -70,41 +99,30 @@ TEST_F(Game, GameOverReportsTheBlocksLeft) {
     TMainForm& form = Start("BitmapName=\nFWidth=1\nFHeight=1\n");
     EXPECT_EQ(form.StatusText(), "Game Over – 1 Steine übrig");
 
-    form.FHeight = 2;
-    form.FColors = 2;
-    do form.BNewClick(); // until both blocks have one colour
-    while (GroupAt(0, 0) != 2);
+    Start({"A", "A"}, "BitmapName=\nAnimSpeed=100\n");
     ClickCell(0, 1);
-    EXPECT_EQ(form.StatusText(), "Game Over – 0 Steine übrig");
+    EXPECT_EQ(MainForm->StatusText(), "Game Over – 0 Steine übrig");
     // Undo and redo leave the game-over text.
-    form.BUndoClick();
-    EXPECT_EQ(form.StatusText(), "Game Over – 0 Steine übrig");
-    form.BRedoClick();
-    EXPECT_EQ(form.StatusText(), "Game Over – 0 Steine übrig");
+    MainForm->BUndoClick();
+    EXPECT_EQ(MainForm->StatusText(), "Game Over – 0 Steine übrig");
+    MainForm->BRedoClick();
+    EXPECT_EQ(MainForm->StatusText(), "Game Over – 0 Steine übrig");
+
+    Start({"AB", "BB", "CA"}, "BitmapName=\nAnimSpeed=100\n");
+    ClickCell(1, 1);
+    EXPECT_EQ(MainForm->StatusText(), "Game Over – 3 Steine übrig");
 }
 
-// Frames drawn in a move: one after the removal, one at the end, and for every falling or
-// shifting step one for each multiple of the animation step up to the block size.
-TEST_F(Game, AMoveDrawsItsAnimationFrames) {
-    for (const int speed : {3, 4, 100}) {
+// The frames of a move: one after the removal, one at the end, and for each falling or
+// shifting step one for every multiple of the animation step up to the block size.
+TEST_F(Game, TheAnimationStepSetsTheNumberOfFrames) {
+    const std::pair<int, int> cases[] = {{3, 2 + 2 * 10}, {4, 2 + 2 * 8}, {32, 2 + 2}, {100, 2}};
+    for (const auto& [speed, frames] : cases) {
         SCOPED_TRACE(speed);
-        TMainForm& form =
-            Start("BitmapName=\nFColors=3\nAnimSpeed=" + std::to_string(speed) + "\n");
-        int col, row;
-        ASSERT_TRUE(FindGroup(col, row, 2));
-        TField copy = form.GameBoard();
-        copy.MarkGroup(col, row);
-        copy.ClearMarked();
-        int falls = 0, shifts = 0;
-        while (copy.MarkFalling()) copy.DropMarked(), ++falls;
-        while (copy.MarkShifting()) copy.ShiftMarked(), ++shifts;
-        QSignalSpy frames(form.Box(), &TPaintBox::FrameShown);
-        ClickCell(col, row);
-        EXPECT_EQ(frames.count(), 2 + (falls + shifts) * (32 / speed));
-        delete SetupForm;
-        SetupForm = nullptr;
-        delete MainForm;
-        MainForm = nullptr;
+        Start(OneFallOneShift, "BitmapName=\nAnimSpeed=" + std::to_string(speed) + "\n");
+        QSignalSpy shown(MainForm->Box(), &TPaintBox::FrameShown);
+        ClickCell(1, 1);
+        EXPECT_EQ(shown.count(), frames);
     }
 }
 
@@ -142,16 +160,18 @@ TEST_F(Game, HandEditedValuesComeIntoRange) {
     EXPECT_EQ(form.AnimSpeed, 1);
 }
 
-TEST_F(Game, TilesTooLargeForTheFieldAreRefusedWithAMessage) {
+// Like any strip that cannot be loaded: tiles off, the block size and the name kept, and no
+// message that would come back at every start.
+TEST_F(Game, TilesTooLargeForTheFieldAreLeftOutSilently) {
     test::WriteFile("Huge.bmp", test::BmpBytes(
                                     400, 3600, 8, [](int, int) { return 1u; },
                                     [](int) { return qRgb(200, 0, 0); }));
     TMainForm& form = Start("FWidth=50\nBWidth=30\nBitmapName=Huge.bmp\n");
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].contains("zu groß")) << errors[0].toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
     EXPECT_EQ(form.BWidth, 30);
+    EXPECT_EQ(form.BitmapName, "Huge.bmp");
     EXPECT_FALSE(UseBlockBitmaps);
-    EXPECT_EQ(form.size().width(), 50 * 30 + 5);
+    EXPECT_EQ(form.Box()->width(), 50 * 30);
     EXPECT_EQ(form.StatusText(), "Neues Spiel 50x16 gestartet.");
 }
 

@@ -7,7 +7,6 @@
 
 #include "tests/ui/GameWindow.h"
 #include "ui/UpDown.h"
-#include "ui_Setup.h"
 
 namespace brikkado {
 namespace {
@@ -15,7 +14,7 @@ namespace {
 // The dialog shown from the tool button, with what the test does while it is open.
 class Dialog : public test::GameWindow {
 protected:
-    Ui::TSetupForm& Controls() { return *SetupForm->FUi; }
+    static TSetupForm& Controls() { return *SetupForm; }
 
     // Opens the dialog, runs act inside it, and closes it as act leaves it to close.
     void WhileOpen(const std::function<void()>& act) {
@@ -42,22 +41,20 @@ protected:
 };
 
 TEST_F(Dialog, OpensWithOkDisabledAndCancelOrCloseChangesNothing) {
-    TMainForm& form = Start("BitmapName=\nFWidth=8\n");
-    int col, row;
-    ASSERT_TRUE(FindGroup(col, row, 2));
-    ClickCell(col, row);
+    TMainForm& form = Start({"AAB", "CDB"}, "BitmapName=\nAnimSpeed=100\n");
+    ClickCell(0, 0);
     const QString status = form.StatusText();
     for (const bool viaCancel : {true, false}) {
         WhileOpen([&] {
             EXPECT_EQ(SetupForm->windowTitle(), "Brikkado-Einstellungen");
             EXPECT_FALSE(Controls().BOK->isEnabled());
             EXPECT_TRUE(Controls().BCancel->isEnabled());
-            EXPECT_EQ(Controls().CFWidth->Position(), 8);
+            EXPECT_EQ(Controls().CFWidth->Position(), 3);
             Controls().CFWidth->Step(true);
             EXPECT_TRUE(Controls().BOK->isEnabled());
             if (viaCancel) Controls().BCancel->click();
         });
-        EXPECT_EQ(form.FWidth, 8);
+        EXPECT_EQ(form.FWidth, 3);
         EXPECT_EQ(form.GameBoard().HistoryPos(), 1); // no new game
         EXPECT_EQ(form.StatusText(), status);
     }
@@ -83,10 +80,9 @@ TEST_F(Dialog, ATypedNumberEnablesNothingButIsTakenOverOnOk) {
 }
 
 TEST_F(Dialog, AColourAloneStartsANewGameOfTheSameSize) {
-    TMainForm& form = Start("BitmapName=\nFWidth=6\nFHeight=9\n");
-    int col, row;
-    ASSERT_TRUE(FindGroup(col, row, 2));
-    ClickCell(col, row);
+    TMainForm& form = Start({"AABCDE", "FGHIAB", "CDEFGH"}, "BitmapName=\nAnimSpeed=100\n");
+    ClickCell(0, 0);
+    ASSERT_EQ(form.GameBoard().HistoryPos(), 1);
     WhileOpen([&] {
         SetupForm->ShowColorDialog = [](TColor& color) {
             EXPECT_EQ(color, DefaultColors[3]); // the panel's colour to start from
@@ -100,7 +96,7 @@ TEST_F(Dialog, AColourAloneStartsANewGameOfTheSameSize) {
     });
     EXPECT_EQ(Colors[3], 0x00123456u);
     EXPECT_EQ(form.GameBoard().HistoryPos(), 0);
-    EXPECT_EQ(form.StatusText(), "Neues Spiel 6x9 gestartet.");
+    EXPECT_EQ(form.StatusText(), "Neues Spiel 6x3 gestartet.");
 }
 
 TEST_F(Dialog, AChosenStripSetsTheBlockSizeAtOnceAndDisablesCancel) {

@@ -1,5 +1,5 @@
 // The application's one pseudo-random generator: seeded once at start-up, drawn from by
-// every new game. Standard library only, so that the game model can use it.
+// every new game.
 #pragma once
 
 #include <cstdint>
