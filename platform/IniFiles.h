@@ -1,18 +1,29 @@
 // An INI file bound to one name: sections in square brackets, key=value lines. Reads give a
-// default for a missing file, section or key; every write goes to the file at once and
-// leaves every other line as it stood.
+// default for a missing file, section or key. A write replaces the file in one step and
+// leaves every other line as it stood, byte for byte, its line end and the file's encoding
+// included; between BeginUpdate and EndUpdate the writes are collected and the file is
+// replaced once, with all of them or, on failure, with none.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/Encodings.h"
+
+class QFile;
 
 namespace brikkado {
 
 class TIniFile {
 public:
-    // A missing file is no error: it reads as empty and is made by the first write.
+    // Reads the file once, if it is a regular file; anything else reads as missing. A missing
+    // file is no error: it reads as empty and is made by the first write.
     explicit TIniFile(std::string fileName);
     virtual ~TIniFile();
+    TIniFile(const TIniFile&) = delete;
+    TIniFile& operator=(const TIniFile&) = delete;
 
     const std::string& FileName() const { return FFileName; }
 
@@ -24,27 +35,56 @@ public:
     int ReadInteger(const std::string& section, const std::string& key, int def) const;
 
     // Creates file, section and key as needed; the key keeps its place. Throws
-    // "Unable to write to <file name>" when the file cannot be written, which leaves it as it
-    // was before this write.
+    // "Unable to write to <file name>" and changes nothing when the file cannot be replaced,
+    // or when the text would not read back (a line break in it, a key that is no key). Bytes
+    // that are no UTF-8 are kept as they are: the file then becomes UTF-8 with its mark.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, int value);
 
+    // Writes in between change what the object reads, and reach the file only at EndUpdate,
+    // all in one replacement; when it throws, none of them has.
+    void BeginUpdate();
+    void EndUpdate();
+
+protected:
+    // How the bytes of a save reach the disk; false on any error. The tests make it fail.
+    virtual bool WriteBytes(QFile& file, std::string_view bytes);
+
 private:
-    struct TLocation {
-        int Section = -1; // line index of the section header, -1 for none
-        int Key = -1;     // line index of the key, -1 for none
+    struct TChange {
+        std::string Section, Key, Value;
     };
-    TLocation Find(const std::string& section, const std::string& key) const;
-    struct TLine {
-        std::string Text;  // the bytes of the line
-        std::string Break; // "\n", "\r\n", or empty at the end of a file without one
-    };
-    void Save(const std::vector<TLine>& lines) const;
+    struct TSlot;
+    class TWantedNames;
+
+    // Builds the look-up table of all names, when the text is newer than it.
+    void Parse() const;
+    // Builds a look-up table that holds at least the names of the changes.
+    void ParseFor(const std::vector<TChange>& changes) const;
+    void Index(const TWantedNames* wanted) const;
+    // Where the key's line starts in FText, or -1; with an empty key, the section's header.
+    // Only for names the table holds.
+    long Find(std::string_view section, std::string_view key) const;
+    // Where a new key of the section goes, or -1 when the file has no such section.
+    long InsertionPoint(std::string_view section) const;
+    const TChange* Pending(const std::string& section, const std::string& key) const;
+    void Check(const std::string& section, const std::string& key, const std::string& value) const;
+    std::string Applied(const std::vector<TChange>& changes) const;
+    void Save(const std::vector<TChange>& changes);
+    [[noreturn]] void Fail() const;
 
     std::string FFileName;
-    std::vector<TLine> FLines;
-    std::string FLineBreak;       // for new lines: the first line's, else the system's
-    bool FLegacyEncoding = false; // Windows-1252 instead of UTF-8
+    std::string FText; // the file's text in UTF-8, its lines and line ends as they stand
+    TEncoding FEncoding;
+    std::string FLineBreak; // for lines with none before them: the first line's, else the system's
+    bool FUnreadable = false; // there, but not read: it is never replaced
+    // The look-up table of the names, open addressing over offsets into FText; built when
+    // first needed after the text changed.
+    enum class TIndexed { Nothing, Changes, All };
+    mutable std::vector<TSlot> FSlots;
+    mutable TIndexed FIndexed = TIndexed::Nothing;
+    std::vector<TChange> FPending;
+    bool FUpdating = false;
 };
 
 } // namespace brikkado

@@ -59,7 +59,7 @@ inline bool SumIsExact(double a, double b, double sum) {
 // extended for the rare sums that need it.
 template <typename InExtended> float SumToSingle(double a, double b, InExtended inExtended) {
     const double sum = a + b;
-    const bool redo = IsSingleMidpoint(sum) & !SumIsExact(a, b, sum);
+    const bool redo = (int(IsSingleMidpoint(sum)) & int(!SumIsExact(a, b, sum))) != 0; // no branch
     if (__builtin_expect(redo, 0)) return Single(inExtended());
     return float(sum);
 }

@@ -63,8 +63,8 @@ inline constexpr const char* SettingsFileName = "Brikkado.ini";
 
 // Every key that is missing or unreadable leaves its value as it is; nothing is checked.
 void LoadSettings(TSettings& settings, TColorTable& colors);
-// Throws "Unable to write to ..." when the file cannot be written; the keys after the
-// failing one are not written.
+// Throws "Unable to write to ..." when the file cannot be written; then none of the keys is,
+// and the file stays as it was.
 void SaveSettings(const TSettings& settings, const TColorTable& colors);
 
 // Brings every integer setting into its valid range (a hand-edited file may hold anything).

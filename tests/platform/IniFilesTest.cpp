@@ -2,14 +2,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include <tuple>
 
 #include "tests/BmpFiles.h"
+#include "tests/Filesystems.h"
 
 namespace brikkado {
 namespace {
@@ -84,8 +87,8 @@ TEST_F(IniFile, WritesChangeOnlyTheirOwnLine) {
          "; c\n[S]\na=1\nk = new\nz=2\n\n[T]\nk=3\n"},
         {"[S]\na=1\n\n; below\n[T]\n", "S", "b", "2", "[S]\na=1\nb=2\n\n; below\n[T]\n"},
         {"[S]\r\na=1\r\n", "S", "b", "2", "[S]\r\na=1\r\nb=2\r\n"},
-        {"[S]\na=1", "S", "b", "2", "[S]\na=1\nb=2\n"}, // no break at the end
-        {"[S]\r\na=1\n", "T", "k", "", "[S]\r\na=1\n[T]\r\nk=\r\n"},
+        {"[S]\na=1", "S", "b", "2", "[S]\na=1\nb=2\n"},          // no break at the end
+        {"[S]\r\na=1\n", "T", "k", "", "[S]\r\na=1\n[T]\nk=\n"}, // the line end before
         {"[S]\nk=1\n", "S", "k", " blanks ", "[S]\nk=\" blanks \"\n"},
     };
     for (const auto& tc : cases) {
@@ -125,36 +128,197 @@ TEST_F(IniFile, ReadsAndKeepsAWindows1252File) {
     EXPECT_EQ(utf8.ReadString("S", "New", ""), "→");
 }
 
-TEST_F(IniFile, AFailedWriteThrowsAndLeavesTheFileAsItWas) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
-    Write("[S]\nk=1\n");
-    ASSERT_EQ(chmod(dir.path().toLocal8Bit().constData(), 0555), 0);
-    TIniFile ini(Name());
-    try {
-        ini.WriteString("S", "k", "2");
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + Name());
+// Files as other programs write them: the values they hold, and the bytes after one key is
+// written, every other byte as it was.
+TEST_F(IniFile, ReadsAndKeepsFilesAsOtherProgramsWriteThem) {
+    const auto utf16 = [](std::u16string_view text, bool little) {
+        std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (const char16_t u : text) {
+            const char low = char(u & 0xFF), high = char(u >> 8);
+            out += little ? low : high;
+            out += little ? high : low;
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string before;
+        const char* key;  // read, then written in section S
+        const char* read; // its value before the write
+        const char* value;
+        std::string after;
+    } cases[] = {
+        {"UTF-8 mark", "\xEF\xBB\xBF[S]\r\nk=1\r\n", "k", "1", "2", "\xEF\xBB\xBF[S]\r\nk=2\r\n"},
+        {"UTF-8 mark, new key", "\xEF\xBB\xBF[S]\nk=1\n", "n", "", "ü",
+         "\xEF\xBB\xBF[S]\nk=1\nn=ü\n"},
+        {"UTF-16 LE", utf16(u"[S]\r\nk=Größe\r\n", true), "k", "Größe", "→",
+         utf16(u"[S]\r\nk=→\r\n", true)},
+        {"UTF-16 BE", utf16(u"[S]\nk=1\n", false), "j", "", "x", utf16(u"[S]\nk=1\nj=x\n", false)},
+        {"lone CR line ends", "[S]\rk=1\rj=2", "k", "1", "3", "[S]\rk=3\rj=2"},
+        {"last line ends in a lone CR", "[S]\nk=1\r", "k", "1", "2", "[S]\nk=2\r"},
+        {"long lines, names in any case",
+         "[S]\rEinLangerName=Wert mit = darin\r  ZweiterLangerName  =  2\r\n", "zweiterlangername",
+         "2", "33", "[S]\rEinLangerName=Wert mit = darin\r  ZweiterLangerName  =  33\r\n"},
+        {"every line keeps its own end", "[S]\r\na=1\rk=1\nz=2\r\n", "k", "1", "22",
+         "[S]\r\na=1\rk=22\nz=2\r\n"},
+        {"Windows-1252 stays so", "[S]\nold=\xC3\xA9.bmp \xFC\nk=1\n", "old", "Ã©.bmp ü", "é",
+         "[S]\nold=\xE9\n"
+         "k=1\n"},
+        {"Windows-1252 that would read as UTF-8 becomes UTF-8", "[S]\nold=\xC3\xA9\nk=\xFC\n", "k",
+         "ü", "u", "[S]\nold=\xC3\x83\xC2\xA9\nk=u\n"},
+        {"Windows-1252 that would read as UTF-16 becomes UTF-8", "\xFF\xFE\n[S]\nk=1\n", "k", "1",
+         "22", "\xC3\xBF\xC3\xBE\n[S]\nk=22\n"},
+        {"UTF-8 mark before bytes that are no UTF-8", "\xEF\xBB\xBF[S]\nk=\xFF\n", "k", "\xFF",
+         "\xFF\xFE", "\xEF\xBB\xBF[S]\nk=\xFF\xFE\n"},
+        {"bytes that are no UTF-8 keep the text, with a UTF-8 mark", "[S]\nk=\xFC\n", "k", "ü",
+         "\xC3", "\xEF\xBB\xBF[S]\nk=\xC3\n"},
+        {"Windows-1252 that cannot hold the value becomes UTF-8", "[S]\nold=\xE9\x81\nk=1\n", "k",
+         "1", "→", "[S]\nold=é\xC2\x81\nk=→\n"},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        Write(tc.before);
+        TIniFile ini(Name());
+        EXPECT_EQ(ini.ReadString("S", tc.key, ""), tc.read);
+        ini.WriteString("S", tc.key, tc.value);
+        EXPECT_EQ(Contents(), tc.after);
+        EXPECT_EQ(TIniFile(Name()).ReadString("S", tc.key, ""), tc.value);
     }
-    chmod(dir.path().toLocal8Bit().constData(), 0755);
-    EXPECT_EQ(Contents(), "[S]\nk=1\n");
+}
+
+TEST_F(IniFile, TextThatWouldNotReadBackIsRefused) {
+    Write("[S]\nk=1\n");
+    const std::tuple<const char*, const char*, const char*> writes[] = {
+        {"S", "k", "two\nlines"}, {"S", "k", "abc\r"}, {"S", "a=b", "1"}, {"S", " k", "1"},
+        {"S", ";k", "1"},         {"S", "[k]", "1"},   {"S", "[k", "a]"}, {"S]", "k", "1"},
+        {"S\n", "k", "1"},        {"S", "", "1"},
+    };
+    TIniFile ini(Name());
+    for (const auto& [section, key, value] : writes) {
+        EXPECT_THROW(ini.WriteString(section, key, value), std::runtime_error) << key << value;
+        EXPECT_EQ(Contents(), "[S]\nk=1\n");
+    }
     EXPECT_EQ(ini.ReadString("S", "k", ""), "1");
 }
 
-TEST_F(IniFile, AReadOnlyFileIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
-    Write("[S]\nk=1\n");
-    ASSERT_EQ(chmod(Name().c_str(), 0444), 0);
+TEST_F(IniFile, WritesBetweenBeginAndEndUpdateReplaceTheFileOnce) {
+    Write("; mine\n[S]\nk=1\n");
     TIniFile ini(Name());
-    EXPECT_THROW(ini.WriteString("S", "k", "2"), std::runtime_error);
-    EXPECT_EQ(Contents(), "[S]\nk=1\n");
+    ini.BeginUpdate();
+    ini.WriteString("S", "k", "2");
+    ini.WriteString("T", "a", "x");
+    ini.WriteString("S", "n", "3");
+    ini.WriteString("T", "b", "y");
+    ini.WriteString("S", "k", "4");
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "4");
+    EXPECT_EQ(Contents(), "; mine\n[S]\nk=1\n");
+    ini.EndUpdate();
+    EXPECT_EQ(Contents(), "; mine\n[S]\nk=4\nn=3\n[T]\na=x\nb=y\n");
 }
 
-// These fail for root as well.
+// The failure tests' file: a save that cannot be done throws the write error and leaves the
+// file byte for byte, and leaves no temporary file.
+class FailedSave : public IniFile {
+protected:
+    static constexpr const char* Before = "; kept\n[S]\nk=1\n";
+    void ExpectFailure(TIniFile& ini) {
+        try {
+            ini.BeginUpdate();
+            ini.WriteString("S", "k", std::string(3000, 'v'));
+            ini.WriteString("S", "j", "2");
+            ini.EndUpdate();
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to write to " + ini.FileName());
+        }
+        QFile file(QString::fromStdString(ini.FileName()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), Before);
+        EXPECT_EQ(QFileInfo(file).dir().entryList({"*.tmp"}, QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+};
+
+TEST_F(FailedSave, AWriterThatFailsHalfWay) {
+    class TFailing final : public TIniFile {
+    public:
+        using TIniFile::TIniFile;
+
+    protected:
+        bool WriteBytes(QFile& file, std::string_view bytes) override {
+            file.write(bytes.data(), qint64(bytes.size() / 2));
+            return false;
+        }
+    };
+    Write(Before);
+    TFailing ini(Name());
+    ExpectFailure(ini);
+}
+
+TEST_F(FailedSave, AFullDisk) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("disk"));
+    const test::TSmallDisk disk(dir.filePath("disk"), 64);
+    if (!disk.Ready()) GTEST_SKIP() << "no file system can be mounted here";
+    const QString name = dir.filePath("disk/test.ini");
+    test::WriteFile(name, Before);
+    disk.Fill();
+    TIniFile ini(name.toStdString());
+    ExpectFailure(ini);
+}
+
+TEST_F(FailedSave, AFolderThatCannotBeWritten) {
+    Write(Before);
+    TIniFile ini(Name());
+    const test::TReadOnlyFolder readOnly(dir.path());
+    if (!readOnly.Ready()) GTEST_SKIP() << "no folder can be made read-only here";
+    ExpectFailure(ini);
+}
+
+// Whoever asks, as Windows' own INI functions do.
+TEST_F(FailedSave, AFileWithoutWritePermission) {
+    Write(Before);
+    ASSERT_TRUE(
+        QFile::setPermissions(dir.filePath("test.ini"), QFile::ReadOwner | QFile::ReadGroup));
+    TIniFile ini(Name());
+    ExpectFailure(ini);
+}
+
+TEST_F(IniFile, AReplacedFileKeepsItsPermissionsAndLinks) {
+    Write("[S]\nk=1\n");
+    const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath("test.ini"), own));
+    ASSERT_TRUE(QFile::link(dir.filePath("test.ini"), dir.filePath("link.ini")));
+    TIniFile(dir.filePath("link.ini").toStdString()).WriteString("S", "k", "2");
+    EXPECT_EQ(Contents(), "[S]\nk=2\n");
+    EXPECT_TRUE(QFileInfo(dir.filePath("link.ini")).isSymLink());
+    EXPECT_EQ(QFileInfo(dir.filePath("test.ini")).permissions() & ~QFile::Permissions(0xF00),
+              own & ~QFile::Permissions(0xF00)); // the owner's and the group's, not this user's
+}
+
+// A FIFO would wait for ever, a device never end: only regular files are read, and nothing
+// else is replaced.
+TEST_F(IniFile, FilesThatAreNoFilesReadAsMissingAndAreNotReplaced) {
+#ifdef __linux__
+    const QString fifo = dir.filePath("fifo.ini");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.ini")));
+    for (const QString& name : {fifo, dir.filePath("zero.ini")}) {
+        TIniFile ini(name.toStdString());
+        EXPECT_EQ(ini.ReadString("S", "k", "def"), "def");
+        EXPECT_THROW(ini.WriteString("S", "k", "1"), std::runtime_error);
+    }
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+#else
+    GTEST_SKIP() << "no FIFOs here";
+#endif
+}
+
+// These fail for anyone.
 TEST_F(IniFile, NamesThatCannotBeWrittenThrow) {
     ASSERT_TRUE(QDir(dir.path()).mkpath("folder.ini/inside"));
-    for (const QString& name :
-         {dir.filePath("no/such/folder/test.ini"), dir.filePath("folder.ini")}) {
+    test::WriteFile(dir.filePath("plain"), "x");
+    for (const QString& name : {dir.filePath("no/such/folder/test.ini"), dir.filePath("folder.ini"),
+                                dir.filePath("plain/test.ini")}) {
         TIniFile ini(name.toStdString());
         EXPECT_THROW(ini.WriteInteger("S", "k", 1), std::runtime_error) << name.toStdString();
     }

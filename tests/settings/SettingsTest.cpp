@@ -1,8 +1,12 @@
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include "settings/INIFileEx.h"
 #include "settings/LoadStore.h"
@@ -116,6 +120,35 @@ TEST_F(Settings, OtherKeysAndSectionsSurviveASave) {
     EXPECT_NE(after.find("[Brikkado]\nFHeight=20\nMine=keep\nFWidth=11\nBWidth=32\n"),
               std::string::npos)
         << after;
+}
+
+// A save killed at any moment leaves the file holding one whole save, every key of it, and
+// what the killed saves leave behind goes with the next save.
+TEST_F(Settings, AKilledSaveLeavesOneWholeSave) {
+    std::mt19937 rng(11);
+    int whole = 0;
+    for (int kill = 0; kill < 30; ++kill) {
+        QProcess saver;
+        saver.setWorkingDirectory(dir.path());
+        saver.start(BRIKKADO_SAVER, {});
+        ASSERT_TRUE(saver.waitForStarted());
+        QThread::msleep(5 + rng() % 40);
+        saver.kill();
+        saver.waitForFinished();
+        if (!QFile::exists("Brikkado.ini")) continue; // killed before its first save
+        TSettings settings;
+        TColorTable colors{};
+        LoadSettings(settings, colors);
+        const int k = settings.FWidth;
+        ASSERT_GT(k, 0) << Contents();
+        for (const auto& s : IntegerSettings) ASSERT_EQ(settings.*s.Field, k) << Contents();
+        for (const auto& s : TextSettings) ASSERT_EQ(settings.*s.Field, std::to_string(k));
+        for (const TColor c : colors) ASSERT_EQ(c, TColor(k)) << Contents();
+        ++whole;
+    }
+    EXPECT_GT(whole, 20);
+    SaveSettings(TSettings(), DefaultColors);
+    EXPECT_EQ(QDir().entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(Settings, ASaveThatCannotWriteThrows) {

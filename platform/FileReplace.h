@@ -1,0 +1,27 @@
+// Replacing a file's bytes in one step: the new bytes go into a temporary file beside it,
+// reach the disk, and only then take the file's place, so that after any failure or crash
+// the file holds either all of its old bytes or all of the new ones.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <string_view>
+
+class QFile;
+
+namespace brikkado {
+
+// Writes all of bytes to the open file; false on any error. Saves write through it, and the
+// tests put a failing one in its place.
+using TWriteBytes = std::function<bool(QFile& file, std::string_view bytes)>;
+bool WriteAllBytes(QFile& file, std::string_view bytes);
+
+// Replaces the file called name (or, where name is a symbolic link, the file it points to)
+// with bytes, keeping its permission bits. Refuses, and leaves everything as it was, when the
+// file is not a regular file, has no write permission bit (whoever asks), or anything on the
+// way fails. Temporary files that an earlier save left behind when it was killed go first.
+bool ReplaceFile(const QString& name, std::string_view bytes,
+                 const TWriteBytes& write = WriteAllBytes);
+
+} // namespace brikkado

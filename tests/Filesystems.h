@@ -1,0 +1,91 @@
+// Places where writing fails for real, for the tests of failed saves: a folder this process
+// cannot write to, and a file system that is full. Root may write anywhere, so for root they
+// are mounts, where the machine lets the tests mount; Ready() tells whether the place is there.
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#ifdef __linux__
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace brikkado::test {
+
+// The folder, unwritable for as long as the object lives: without write permission for a
+// plain user, mounted read-only over itself for root.
+class TReadOnlyFolder {
+public:
+    explicit TReadOnlyFolder(const QString& path) : Path(QFile::encodeName(path)) {
+#ifdef __linux__
+        if (geteuid() != 0) {
+            Mode = chmod(Path, 0555) == 0 ? Chmod : None;
+        } else if (mount(Path, Path, nullptr, MS_BIND, nullptr) == 0) {
+            Mode = mount(nullptr, Path, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0
+                       ? Mounted
+                       : None;
+            if (Mode == None) umount(Path);
+        }
+#endif
+    }
+    ~TReadOnlyFolder() {
+#ifdef __linux__
+        if (Mode == Chmod) chmod(Path, 0755);
+        if (Mode == Mounted) umount(Path);
+#endif
+    }
+    TReadOnlyFolder(const TReadOnlyFolder&) = delete;
+    TReadOnlyFolder& operator=(const TReadOnlyFolder&) = delete;
+    bool Ready() const {
+        return Mode != None;
+    }
+
+private:
+    enum { None, Chmod, Mounted } Mode = None;
+    QByteArray Path;
+};
+
+// A file system of the given size mounted on the (empty) folder, for root only.
+class TSmallDisk {
+public:
+    TSmallDisk(const QString& path, int kib) : Path(QFile::encodeName(path)) {
+#ifdef __linux__
+        const QByteArray options = "size=" + QByteArray::number(kib) + "k";
+        Mounted = geteuid() == 0 && mount("tmpfs", Path, "tmpfs", 0, options.constData()) == 0;
+#else
+        (void)kib;
+#endif
+    }
+    ~TSmallDisk() {
+#ifdef __linux__
+        if (Mounted) umount(Path);
+#endif
+    }
+    TSmallDisk(const TSmallDisk&) = delete;
+    TSmallDisk& operator=(const TSmallDisk&) = delete;
+    bool Ready() const {
+        return Mounted;
+    }
+
+    // Fills what is left with one file, so that any further write finds no room.
+    void Fill() const {
+        QFile filler(QDir(QString::fromLocal8Bit(Path)).filePath("filler"));
+        filler.open(QIODevice::WriteOnly);
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        const QByteArray byte(1, 'x');
+        while (filler.write(byte) == 1 && filler.flush()) {
+        }
+    }
+
+private:
+    bool Mounted = false;
+    QByteArray Path;
+};
+
+} // namespace brikkado::test

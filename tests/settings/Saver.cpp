@@ -1,0 +1,17 @@
+// Saves the settings in the current folder for ever, save k holding k in every value, for
+// the test that kills it in the middle.
+#include <QCoreApplication>
+
+#include "settings/LoadStore.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    brikkado::TSettings settings;
+    brikkado::TColorTable colors{};
+    for (int k = 1;; ++k) {
+        for (const auto& s : brikkado::IntegerSettings) settings.*s.Field = k;
+        for (const auto& s : brikkado::TextSettings) settings.*s.Field = std::to_string(k);
+        colors.fill(brikkado::TColor(k & 0xFFFFFF));
+        brikkado::SaveSettings(settings, colors);
+    }
+}
