@@ -48,13 +48,19 @@ struct TFrame {
     TCanvas& Canvas() const { return Buffer.Canvas(); }
 };
 
+// Where the picture does not reach, the field's colour: no pixel of an earlier frame stays.
 void DrawBackground(const TFrame& f, const TRect& rect) {
-    if (BackBitmap) {
-        f.Canvas().Draw(rect.Left, rect.Top, BackBitmap->Image(), rect);
-    } else {
-        f.Canvas().BrushColor = Colors[0];
+    f.Canvas().BrushColor = Colors[0];
+    if (!BackBitmap) {
         f.Canvas().FillRect(rect);
+        return;
     }
+    const int w = BackBitmap->Width(), h = BackBitmap->Height();
+    if (rect.Right > w)
+        f.Canvas().FillRect({std::max(rect.Left, w), rect.Top, rect.Right, rect.Bottom});
+    if (rect.Bottom > h)
+        f.Canvas().FillRect({rect.Left, std::max(rect.Top, h), rect.Right, rect.Bottom});
+    f.Canvas().Draw(rect.Left, rect.Top, BackBitmap->Image(), rect);
 }
 
 // The block of colour index m with its top-left corner at (x, y): a tile or a colour rectangle.
@@ -126,7 +132,10 @@ public:
 
     static bool Applies(const TFrame& f) {
         if (f.DY < 0 || f.DY > f.BH) return false;
-        if (BackBitmap && BackBitmap->PixelFormat() != pfDevice) return false;
+        if (BackBitmap &&
+            (BackBitmap->PixelFormat() != pfDevice || BackBitmap->Width() < f.Buffer.Width() ||
+             BackBitmap->Height() < f.Buffer.Height()))
+            return false;
         if (!UseBlockBitmaps) return true;
         for (int m = 1; m <= MaxColors; ++m)
             if (const TBitmap* tile = Tile(m);
@@ -182,11 +191,10 @@ private:
             s.Fill = true;
             s.Pixel = DevicePixel(Colors[0]);
         } else {
-            // Beyond the background picture the buffer keeps what it held.
-            s.Count = std::max(0, std::min(F.BW, Back->Width() - x));
-            s.Rows = s.Count ? std::clamp(Back->Height() - top, 0, F.BH) : 0;
-            if (s.Rows) s.Source = Back->ScanLine(top) + 4 * x;
+            s.Source = Back->ScanLine(top) + 4 * x; // the picture covers the buffer
             s.Step = Back->BytesPerLine();
+            s.Count = F.BW;
+            s.Rows = F.BH;
         }
         return s;
     }
@@ -333,16 +341,24 @@ int LoadBlockBitmap(const std::string& name) {
     } catch (const std::exception&) {
         return 0;
     }
-    const int w = strip->Width();
-    for (int k = 0; k < MaxColors; ++k) {
-        auto tile = std::make_unique<TBitmap>();
-        tile->SetPixelFormat(pfDevice);
-        tile->SetSize(w, w);
-        tile->Canvas().Draw(0, -k * w, *strip);
-        BlockBitmaps[k] = std::move(tile);
+    // Each tile is as tall as the strip is wide, whatever the strip's height: the tiles
+    // together must keep to the limit the strip itself keeps to.
+    const std::int64_t w = strip->Width();
+    if (MaxColors * w * w * 4 > std::int64_t(BitmapAllocationLimitMiB) << 20) return 0;
+    std::array<std::unique_ptr<TBitmap>, MaxColors> tiles;
+    try {
+        for (int k = 0; k < MaxColors; ++k) {
+            tiles[k] = std::make_unique<TBitmap>();
+            tiles[k]->SetPixelFormat(pfDevice);
+            tiles[k]->SetSize(int(w), int(w));
+            tiles[k]->Canvas().Draw(0, int(-k * w), *strip);
+        }
+    } catch (const std::exception&) {
+        return 0;
     }
+    BlockBitmaps = std::move(tiles);
     UseBlockBitmaps = true;
-    return w;
+    return int(w);
 }
 
 bool LoadBackground(const std::string& name, int fieldWidth, int fieldHeight) {

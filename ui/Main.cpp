@@ -90,8 +90,9 @@ void TMainForm::FormDestroy() {
     SaveSettings(*this, Colors);
 }
 
+// The strip first: its tiles set the block size, and the background is fitted to the field's
+// final size.
 void TMainForm::Relayout() {
-    if (!LoadBackground(Background, FWidth * BWidth, FHeight * BHeight)) Background.clear();
     const int n = LoadBlockBitmap(BitmapName);
     // Tiles that would make the field too large count as a strip that cannot be loaded.
     if (n > 0 && (FWidth * (long long)n > MaxFieldSide || FHeight * (long long)n > MaxFieldSide)) {
@@ -101,6 +102,7 @@ void TMainForm::Relayout() {
         BHeight = n;
     }
     const int w = FWidth * BWidth, h = FHeight * BHeight;
+    if (!LoadBackground(Background, w, h)) Background.clear();
     FUi->Box->setFixedSize(w, h);
     setFixedSize(w + 5, h + 5 + FUi->Toolz->height() + FUi->Status->height());
     BNewClick();

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio> // before the decoder's header, which needs FILE
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+
 #include "platform/Jpeg.h"
 #include "render/FieldPaint.h"
 #include "render/ScaleBMP.h"
@@ -148,6 +154,115 @@ TEST(Jpeg, LoadsLargePhotographsAndRefusesHugeClaims) {
     }
     test::WriteFile(dir.filePath("huge.jpg"), bytes.toStdString());
     EXPECT_THROW(image.LoadFromFile(dir.filePath("huge.jpg").toStdString()), std::runtime_error);
+}
+
+// A JPEG written by the reference encoder: RGB, or CMYK as Photoshop stores it (inverted),
+// with the given progressive scans, or sequential when there are none.
+QByteArray EncodedJpeg(int w, int h, bool cmyk, const std::vector<jpeg_scan_info>& scans = {}) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(w);
+    info.image_height = JDIMENSION(h);
+    info.input_components = cmyk ? 4 : 3;
+    info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    info.write_Adobe_marker = cmyk;
+    if (!scans.empty()) {
+        info.scan_info = scans.data();
+        info.num_scans = int(scans.size());
+    }
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(std::size_t(w) * info.input_components);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < info.input_components; ++c)
+                row[std::size_t(x * info.input_components + c)] =
+                    JSAMPLE((x * 7 + y * 5 + c * 60) & 0xFF);
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    std::free(out);
+    return bytes;
+}
+
+// A valid progression of 1 + 63 * split + 63 / 63 * (3 - split) scans: the DC of all three
+// components, then the AC band of each, coefficient by coefficient for the first split ones.
+std::vector<jpeg_scan_info> Progression(int split) {
+    std::vector<jpeg_scan_info> scans = {{3, {0, 1, 2, 0}, 0, 0, 0, 0}};
+    for (int c = 0; c < 3; ++c) {
+        if (c < split)
+            for (int k = 1; k <= 63; ++k) scans.push_back({1, {c, 0, 0, 0}, k, k, 0, 0});
+        else
+            scans.push_back({1, {c, 0, 0, 0}, 1, 63, 0, 0});
+    }
+    return scans;
+}
+
+QImage QtDecoded(const QByteArray& bytes) {
+    return QImage::fromData(bytes, "JPEG").convertToFormat(QImage::Format_RGB32);
+}
+
+// Warnings that leave the picture whole are no damage: stray bytes before a marker, a JFIF
+// revision of the future. Colour, grey and CMYK decode to the pixels Qt's reader gives.
+TEST(Jpeg, DecodesWhatOtherProgramsWriteAsQtDoes) {
+    QTemporaryDir dir;
+    QByteArray rgb;
+    {
+        QBuffer buffer(&rgb);
+        buffer.open(QIODevice::WriteOnly);
+        QImage picture(40, 30, QImage::Format_RGB32);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) picture.setPixel(x, y, qRgb(x * 6, y * 8, (x ^ y) * 4));
+        picture.save(&buffer, "JPEG", 90);
+    }
+    QByteArray grey;
+    {
+        QBuffer buffer(&grey);
+        buffer.open(QIODevice::WriteOnly);
+        QImage::fromData(rgb).convertToFormat(QImage::Format_Grayscale8).save(&buffer, "JPEG", 90);
+    }
+    QByteArray stray = rgb;
+    stray.insert(stray.indexOf("\xFF\xDB"), "\x12\x34\x56", 3);
+    QByteArray future = rgb;
+    future[future.indexOf("JFIF") + 5] = char(3);
+    const std::pair<const char*, QByteArray> files[] = {
+        {"stray bytes before a marker", stray},
+        {"JFIF 3.01", future},
+        {"grey", grey},
+        {"CMYK", EncodedJpeg(24, 16, true)},
+    };
+    for (const auto& [what, bytes] : files) {
+        SCOPED_TRACE(what);
+        const QString name = dir.filePath("a.jpg");
+        test::WriteFile(name, bytes.toStdString());
+        TJPEGImage image;
+        ASSERT_NO_THROW(image.LoadFromFile(name.toStdString()));
+        EXPECT_EQ(image.Image(), QtDecoded(bytes == stray || bytes == future ? rgb : bytes));
+    }
+}
+
+// A file of more progressive scans than any encoder writes is refused, however valid.
+TEST(Jpeg, RefusesMoreScansThanEncodersWrite) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("scans.jpg");
+    static_assert(1 + 63 + 2 <= MaxJpegScans && 1 + 63 * 2 + 1 > MaxJpegScans);
+    TJPEGImage image;
+    test::WriteFile(name, EncodedJpeg(64, 48, false, Progression(1)).toStdString());
+    ASSERT_NO_THROW(image.LoadFromFile(name.toStdString()));
+    EXPECT_EQ(image.Image(), QtDecoded(EncodedJpeg(64, 48, false, Progression(1))));
+    const QByteArray many = EncodedJpeg(64, 48, false, Progression(2));
+    ASSERT_FALSE(QtDecoded(many).isNull());
+    test::WriteFile(name, many.toStdString());
+    EXPECT_THROW(image.LoadFromFile(name.toStdString()), std::runtime_error);
+    EXPECT_EQ(image.Width(), 64);
 }
 
 } // namespace

@@ -115,6 +115,17 @@ TEST_F(Render, ABackgroundPictureTakesThePlaceOfTheBackgroundColour) {
     EXPECT_EQ(Draw({"a."}, 0, 1), (PictureText{"CDEFGk", "AAAFGk", "kkkkkk"}));
 }
 
+// Where a picture smaller than the field does not reach, the background colour: nothing of
+// the frame before stays.
+TEST_F(Render, BeyondASmallerPictureTheBackgroundColourShows) {
+    Draw({"AB"});
+    BackBitmap = std::make_unique<TBitmap>();
+    BackBitmap->SetSize(4, 2);
+    BackBitmap->Canvas().Draw(0, 0, test::ImageOf({"CDEF", "CDEF"}));
+    EXPECT_EQ(Draw({".."}), (PictureText{"CDEF.k", "CDEF.k", "kkkkkk"}));
+    EXPECT_EQ(Draw({".a"}, 0, 1), (PictureText{"CDEF.k", "CDEAAk", "kkkkkk"}));
+}
+
 TEST_F(Render, TheBackBufferIsKeptForTheSameSizeAndMadeAnewForAnother) {
     TField board;
     test::SetBoard(board, {"AB", ".A"});
@@ -160,7 +171,7 @@ TEST_F(Render, BandsGiveThePixelsOfTheDrawingOrder) {
                 }
         }
         BackBitmap.reset();
-        if (pick(2) == 0) { // sometimes smaller than the field: the rest keeps the old pixels
+        if (pick(2) == 0) { // sometimes smaller than the field
             BackBitmap = std::make_unique<TBitmap>();
             BackBitmap->SetSize(w * bw - pick(3), h * bh - pick(3));
             BackBitmap->Canvas().BrushColor = Colors[4 + pick(3)];
@@ -232,6 +243,17 @@ TEST_F(Tiles, FailedLoadsSwitchTilesOffAndKeepTheOldOnes) {
     EXPECT_EQ(LoadBlockBitmap(Strip(16, 144, "second.bmp")), 16);
     EXPECT_TRUE(UseBlockBitmaps);
     for (const auto& tile : BlockBitmaps) EXPECT_EQ(tile->Width(), 16);
+}
+
+// A strip one pixel high is small, but each of its nine tiles is as tall as it is wide: the
+// tiles together keep to the strip's own limit of 64 MiB.
+TEST_F(Tiles, TilesAsLargeAsTheLimitLoadAndLargerOnesAreRefused) {
+    ASSERT_EQ(LoadBlockBitmap(Strip(8, 72)), 8);
+    EXPECT_EQ(LoadBlockBitmap(Strip(1366, 1)), 0);
+    EXPECT_FALSE(UseBlockBitmaps);
+    for (const auto& tile : BlockBitmaps) EXPECT_EQ(tile->Width(), 8);
+    EXPECT_EQ(LoadBlockBitmap(Strip(1365, 1)), 1365);
+    EXPECT_EQ(BlockBitmaps[8]->Height(), 1365);
 }
 
 } // namespace

@@ -34,9 +34,8 @@ TEST_F(Game, AMoveShowsItsFramesInOrderWithItsStatusFromTheFirst) {
         BoardText board;
         int dx, dy;
     } expected[] = {
-        {{"A#A", "##A", "A#A"}, 0, 0}, {{"a.A", "..A", "A.A"}, 0, 2},
-        {{"a.A", "..A", "A.A"}, 0, 4}, {{"..a", "A.a", "A.a"}, 2, 0},
-        {{"..a", "A.a", "A.a"}, 4, 0}, {{".A.", "AA.", "AA."}, 0, 0},
+        {{"A#A", "##A", "A#A"}, 0, 0}, {{"a.A", "..A", "A.A"}, 0, 2}, {{"a.A", "..A", "A.A"}, 0, 4},
+        {{"..a", "A.a", "A.a"}, 2, 0}, {{"..a", "A.a", "A.a"}, 4, 0}, {{".A.", "AA.", "AA."}, 0, 0},
     };
     ASSERT_EQ(Shown.size(), std::size(expected));
     for (std::size_t i = 0; i < Shown.size(); ++i) {
@@ -75,7 +74,7 @@ TEST_F(Game, AMoveReportsItsNumberSizeAndRecord) {
     form.BUndoClick();
     EXPECT_EQ(form.GameBoard().HistoryPos(), 0);
     EXPECT_EQ(form.Record(), 5); // undoing does not lower the record
-    ClickCell(5, 0); // the two C
+    ClickCell(5, 0);             // the two C
     EXPECT_EQ(form.StatusText(), "Zug Nr. 1 | 2 Steine | Rekord: 5");
     form.BNewClick();
     EXPECT_EQ(form.Record(), 0);
@@ -126,15 +125,19 @@ TEST_F(Game, TheAnimationStepSetsTheNumberOfFrames) {
     }
 }
 
+// The background is fitted to the field the tiles make, not to the block size in the file.
 TEST_F(Game, TilesSetTheBlockSize) {
     test::WriteFile("Tiles40.bmp", test::BmpBytes(40, 360, 24, [](int x, int y) {
                         return std::uint32_t(qRgb(x * 6, y % 256, 90));
                     }));
-    TMainForm& form = Start("BWidth=20\nBHeight=25\nBitmapName=Tiles40.bmp\n");
+    QImage(100, 80, QImage::Format_RGB32).save("back.jpg");
+    TMainForm& form = Start("BWidth=20\nBHeight=25\nBitmapName=Tiles40.bmp\nBackground=back.jpg\n");
     EXPECT_EQ(form.BWidth, 40);
     EXPECT_EQ(form.BHeight, 40);
     EXPECT_EQ(form.size(), QSize(10 * 40 + 5, 16 * 40 + 5 + 24 + 19));
     EXPECT_TRUE(UseBlockBitmaps);
+    ASSERT_TRUE(BackBitmap);
+    EXPECT_EQ(BackBitmap->Image().size(), QSize(10 * 40, 16 * 40));
 }
 
 TEST_F(Game, FailedPicturesKeepTheTileNameAndDropTheBackground) {
