@@ -179,7 +179,6 @@ bool IsValidUtf8(std::string_view text) {
 
 } // namespace
 
-
 TEncoding DetectEncoding(std::string_view bytes, TEncoding asciiDefault) {
     // A UTF-16 file holds whole units; an odd length is no UTF-16, whatever its start.
     if (bytes.size() % 2 == 0 && StartsWith(bytes, Utf16LEMark)) return TEncoding::Utf16LE;

@@ -1,5 +1,6 @@
 #include "platform/Graphics.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -208,7 +209,12 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
 }
 
 void TBitmap::LoadFromFile(const std::string& name) {
-    QImageReader reader(QString::fromStdString(name), "bmp");
+    // The reader would complain about a file it cannot open on the console; a FIFO or a
+    // device would never end.
+    const QFileInfo file(QString::fromStdString(name));
+    if (!file.isFile() || !file.isReadable())
+        throw std::runtime_error("Die Bitmap-Datei „" + name + "“ kann nicht gelesen werden.");
+    QImageReader reader(file.filePath(), "bmp");
     reader.setAutoDetectImageFormat(false);
     reader.setAllocationLimit(BitmapAllocationLimitMiB);
     QImage image;

@@ -123,8 +123,8 @@ void TJPEGImage::LoadFromFile(const std::string& name) {
     const QFileInfo info(fileName);
     // No JPEG is larger than its largest accepted picture; a FIFO or a device never ends.
     QFile file(fileName);
-    if (!info.isFile() || info.size() > qint64(JpegAllocationLimitMiB) << 20 ||
-        !file.open(QIODevice::ReadOnly))
+    if (!info.isFile() || !info.isReadable() ||
+        info.size() > qint64(JpegAllocationLimitMiB) << 20 || !file.open(QIODevice::ReadOnly))
         throw unreadable();
     const QByteArray bytes = file.readAll();
     TDecoder decoder(bytes);

@@ -3,9 +3,15 @@
 #include <QCheckBox>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTime>
 #include <QToolBar>
+
+#include <algorithm>
+#include <climits>
 
 #include "model/Random.h"
 #include "render/FieldPaint.h"
@@ -27,6 +33,11 @@ namespace {
 // Beyond this many pixels a side no window system shows the field, and the back buffer
 // alone would pass a gigabyte.
 constexpr long long MaxFieldSide = 16384;
+// Narrower, the window manager drops the title bar's buttons and the tool bar hides its
+// buttons behind an extension button; Windows itself keeps windows about this wide.
+constexpr int MinWindowWidth = 160;
+// The panel's frame, and the field's one-pixel gap at its top left.
+constexpr int PanelFrame = 2 + 2 + 1;
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent)
@@ -37,6 +48,8 @@ TMainForm::TMainForm(QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
+    // A flat bar in the button face, without the style's gradient and etched edge.
+    FUi->Toolz->setStyleSheet("QToolBar { border: none; background: palette(button); }");
     FUi->Toolz->setFixedHeight(24);
     FUi->Toolz->layout()->setContentsMargins(0, 0, 0, 0);
     FUi->Toolz->layout()->setSpacing(0);
@@ -53,9 +66,12 @@ TMainForm::TMainForm(QWidget* parent)
         if (action->isSeparator()) FUi->Toolz->widgetForAction(action)->setFixedWidth(9);
     FUi->Status->setFixedHeight(19);
 
+    // Black around the field, wherever the window is larger than it.
     QPalette black = FUi->PBox->palette();
     black.setColor(QPalette::Window, Qt::black);
     FUi->PBox->setPalette(black);
+    FUi->PBox->viewport()->setBackgroundRole(QPalette::Window);
+    FUi->PBox->viewport()->setAutoFillBackground(true);
 
     connect(FUi->BNew, &QAction::triggered, this, &TMainForm::BNewClick);
     connect(FUi->BSetup, &QAction::triggered, this, &TMainForm::BSetupClick);
@@ -104,8 +120,67 @@ void TMainForm::Relayout() {
     const int w = FWidth * BWidth, h = FHeight * BHeight;
     if (!LoadBackground(Background, w, h)) Background.clear();
     FUi->Box->setFixedSize(w, h);
-    setFixedSize(w + 5, h + 5 + FUi->Toolz->height() + FUi->Status->height());
+    FUi->Panel->setFixedSize(w + 1, h + 1);
+    FitToScreen();
     BNewClick();
+}
+
+QSize TMainForm::WindowExtras() const {
+    return {PanelFrame, PanelFrame + FUi->Toolz->height() + FUi->Status->height()};
+}
+
+QSize TMainForm::WindowSizeFor(QSize field, bool* scrolls) const {
+    const int bars = WindowExtras().height() - PanelFrame;
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QSize room(INT_MAX / 2, INT_MAX / 2);
+    if (const QScreen* s = screen())
+        room = s->availableGeometry().size() - FrameExtras() - QSize(0, bars);
+    const QSize need = field + QSize(PanelFrame, PanelFrame);
+    bool across = false, down = false; // the scroll bars; one can make the other needed
+    for (int pass = 0; pass < 2; ++pass) {
+        across = need.width() + (down ? scrollBar : 0) > room.width();
+        down = need.height() + (across ? scrollBar : 0) > room.height();
+    }
+    if (scrolls) *scrolls = across || down;
+    const int width = std::min(need.width() + (down ? scrollBar : 0), room.width());
+    const int height = std::min(need.height() + (across ? scrollBar : 0), room.height());
+    return {std::max(width, MinWindowWidth), height + bars};
+}
+
+// The size for the field; a window that grew past the screen's free area right or below
+// moves back onto it, its top-left corner kept otherwise.
+void TMainForm::FitToScreen() {
+    FFittedFrame = FrameExtras();
+    setFixedSize(WindowSizeFor(FUi->Box->size()));
+    const QScreen* s = screen();
+    if (!isVisible() || !s) return;
+    const QRect area = s->availableGeometry(), frame = frameGeometry();
+    QPoint to = frame.topLeft();
+    if (frame.right() > area.right())
+        to.setX(std::max(area.left(), area.right() + 1 - frame.width()));
+    if (frame.bottom() > area.bottom())
+        to.setY(std::max(area.top(), area.bottom() + 1 - frame.height()));
+    if (to != frame.topLeft()) move(to);
+}
+
+// The title bar and borders the window system gives the window: known once it has framed the
+// window, which happens after it was shown; until then the style's guess.
+QSize TMainForm::FrameExtras() const {
+    const QSize known = frameGeometry().size() - size();
+    if (!known.isEmpty()) return known;
+    const int border = 2 * style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    return {border, border + style()->pixelMetric(QStyle::PM_TitleBarHeight)};
+}
+
+// The frame decides how much of the screen the contents may have.
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    FitToScreen();
+}
+
+void TMainForm::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (FrameExtras() != FFittedFrame) FitToScreen();
 }
 
 void TMainForm::BNewClick() {

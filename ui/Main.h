@@ -37,16 +37,32 @@ public:
     void BUndoClick();
     void BRedoClick();
 
+    // The window's size for a field of that many pixels: never narrower than its tool bar and
+    // title bar need, never larger than its screen's free area; a field that does not fit
+    // then scrolls.
+    QSize WindowSizeFor(QSize field, bool* scrolls = nullptr) const;
+    // What the window adds to a field that fits: the panel's frame, the tool bar and the
+    // status line; and what the window system adds around the window.
+    QSize WindowExtras() const;
+    QSize FrameExtras() const;
+
     // For the tests and the settings dialog: the controls and the state they show.
     TPaintBox* Box() const;
     QString StatusText() const;
     TField& GameBoard() { return *Board; }
     int Record() const { return BestGroup; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
 private:
+    void FitToScreen();
+
     std::unique_ptr<Ui::TMainForm> FUi;
     std::unique_ptr<TField> Board;
     int BestGroup = 0;
+    QSize FFittedFrame; // the frame the window's size was last fitted with
 };
 
 // The one main window, from the program start to its end.

@@ -78,6 +78,8 @@ bool TOpenPictureDialog::Execute(QWidget* parent) {
         grid->addWidget(preview, 1, grid->columnCount(), 1, 1);
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
                      [preview](const QString& path) {
+                         preview->setPixmap(QPixmap());
+                         if (!QFileInfo(path).isFile()) return; // a folder, or nothing to read
                          QImageReader reader(path);
                          reader.setAllocationLimit(64);
                          const QSize size = reader.size();
@@ -87,6 +89,8 @@ bool TOpenPictureDialog::Execute(QWidget* parent) {
                          preview->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
                      });
 
+    // Wide enough for the folder's path, the list's columns and the preview.
+    dialog.resize(760, 440);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     FileName = dialog.selectedFiles().first();
     return true;
@@ -113,9 +117,9 @@ TSetupForm::TSetupForm(QWidget* parent) : QDialog(parent), FUi(std::make_unique<
     // Each up-down steps the edit to its left within its setting's valid range; the colour
     // count keeps the maximum it is laid out with until FormCreate.
     const std::tuple<TUpDown*, QLineEdit*, int TSettings::*> pairs[] = {
-        {CFWidth, EFWidth, &TSettings::FWidth},       {CFHeight, EFHeight, &TSettings::FHeight},
-        {CBWidth, EBWidth, &TSettings::BWidth},       {CBHeight, EBHeight, &TSettings::BHeight},
-        {CFColors, EFColors, &TSettings::FColors},    {CAnimSpeed, EAnimSpeed, &TSettings::AnimSpeed}};
+        {CFWidth, EFWidth, &TSettings::FWidth},    {CFHeight, EFHeight, &TSettings::FHeight},
+        {CBWidth, EBWidth, &TSettings::BWidth},    {CBHeight, EBHeight, &TSettings::BHeight},
+        {CFColors, EFColors, &TSettings::FColors}, {CAnimSpeed, EAnimSpeed, &TSettings::AnimSpeed}};
     for (const auto& [upDown, edit, field] : pairs) {
         upDown->SetMin(IntegerSetting(field).Min);
         if (upDown != CFColors) upDown->SetMax(IntegerSetting(field).Max);
@@ -135,8 +139,7 @@ TSetupForm::TSetupForm(QWidget* parent) : QDialog(parent), FUi(std::make_unique<
     for (QLabel* label : {LFSize, ui.LFx, LBSize, ui.LBx, LFColors, LAnimSpeed})
         label->adjustSize();
     connect(CBitmap, &QCheckBox::toggled, this, [this] { CBitmapClick(CBitmap); });
-    connect(CBackground, &QCheckBox::toggled, this,
-            [this] { CBackgroundClick(CBackground); });
+    connect(CBackground, &QCheckBox::toggled, this, [this] { CBackgroundClick(CBackground); });
     connect(BBitmap, &QPushButton::clicked, this, &TSetupForm::BBitmapClick);
     connect(BBackground, &QPushButton::clicked, this, &TSetupForm::BBackgroundClick);
     connect(BOK, &QPushButton::clicked, this, &QDialog::accept);
@@ -175,12 +178,15 @@ void TSetupForm::showEvent(QShowEvent* event) {
     FormShow();
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
     QDialog::showEvent(event);
+    BCancel->setFocus(); // the first control of the tab order that can take it: OK is off
 }
 
 void TSetupForm::FormShow() {
     FStripChosen = false;
-    ExtraWidth = MainForm->frameGeometry().width() - MainForm->FWidth * MainForm->BWidth;
-    ExtraHeight = MainForm->frameGeometry().height() - MainForm->FHeight * MainForm->BHeight;
+    const QSize extras = MainForm->FrameExtras() + MainForm->WindowExtras();
+    ExtraWidth = extras.width();
+    ExtraHeight = extras.height();
+    FTileSize = UseBlockBitmaps ? MainForm->BWidth : 0;
     CFWidth->SetPosition(MainForm->FWidth);
     CFHeight->SetPosition(MainForm->FHeight);
     CBWidth->SetPosition(MainForm->BWidth);
@@ -199,10 +205,20 @@ void TSetupForm::FormShow() {
     SizeChange(nullptr);
 }
 
+// The size the window will have: at least as wide as its bars need, at most its screen's free
+// area. A field larger than that shows its whole size and that it will scroll.
 void TSetupForm::SizeChange(QObject* sender) {
-    const int w = CFWidth->Position() * CBWidth->Position() + ExtraWidth;
-    const int h = CFHeight->Position() * CBHeight->Position() + ExtraHeight;
-    LPixSize->setText(QString("%1x%2 Pixel").arg(w).arg(h));
+    const bool tiles = CBitmap->isChecked() && FTileSize > 0; // may pass the up-downs' range
+    const QSize field(CFWidth->Position() * (tiles ? FTileSize : CBWidth->Position()),
+                      CFHeight->Position() * (tiles ? FTileSize : CBHeight->Position()));
+    bool scrolls = false;
+    const QSize window = MainForm->WindowSizeFor(field, &scrolls) + (MainForm->FrameExtras());
+    if (scrolls)
+        LPixSize->setText(QString("%1x%2 Pixel\nmit Bildlauf")
+                              .arg(field.width() + ExtraWidth)
+                              .arg(field.height() + ExtraHeight));
+    else
+        LPixSize->setText(QString("%1x%2 Pixel").arg(window.width()).arg(window.height()));
     if (sender) BOK->setEnabled(true);
 }
 
@@ -214,8 +230,7 @@ void TSetupForm::CBitmapClick(QObject* sender) {
     const bool c = CBitmap->isChecked();
     EBitmap->setEnabled(c);
     BBitmap->setEnabled(c);
-    for (QWidget* size :
-         std::initializer_list<QWidget*>{EBWidth, CBWidth, EBHeight, CBHeight})
+    for (QWidget* size : std::initializer_list<QWidget*>{EBWidth, CBWidth, EBHeight, CBHeight})
         size->setEnabled(!c); // with tiles, the block size is the tiles' edge length
     if (sender) BOK->setEnabled(true);
 }
@@ -231,6 +246,7 @@ void TSetupForm::BBitmapClick() {
         CBitmap->setChecked(false);
         CBitmapClick(nullptr);
     } else {
+        FTileSize = n;
         CBWidth->SetPosition(n);
         CBHeight->SetPosition(n);
         SizeChange(nullptr); // the predicted window size follows the tiles

@@ -69,7 +69,8 @@ public:
     void BBackgroundClick();
     void ColorPanelClick(TColorPanel* sender);
 
-    // The main window's outer size less the field's, taken when the dialog is shown.
+    // What the main window adds to a field that fits it, its frame included; taken when the
+    // dialog is shown.
     int ExtraWidth = 0;
     int ExtraHeight = 0;
     std::array<TColorPanel*, MaxColors + 1> ColorPanels{};
@@ -98,6 +99,7 @@ public slots:
 private:
     std::unique_ptr<Ui::TSetupForm> FUi;
     bool FStripChosen = false; // a tile strip went into the renderer during this showing
+    int FTileSize = 0;         // the edge of the tiles the field would have, 0 for none
 };
 
 // A file name relative to the current folder where the file lies in or below it, else the

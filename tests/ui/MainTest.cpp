@@ -1,4 +1,9 @@
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "tests/ui/GameWindow.h"
 
@@ -13,14 +18,14 @@ using test::BoardText;
 const BoardText OneFallOneShift = {"ABA", "BBA", "ABA"};
 
 TEST_F(Game, StartsANewGameOfTheStoredSizeInAWindowThatFitsIt) {
-    TMainForm& form = Start("FWidth=7\nFHeight=5\nBWidth=20\nBHeight=12\nBitmapName=\n");
-    EXPECT_EQ(form.StatusText(), "Neues Spiel 7x5 gestartet.");
-    EXPECT_EQ(form.GameBoard().Width(), 7);
+    TMainForm& form = Start("FWidth=9\nFHeight=5\nBWidth=20\nBHeight=12\nBitmapName=\n");
+    EXPECT_EQ(form.StatusText(), "Neues Spiel 9x5 gestartet.");
+    EXPECT_EQ(form.GameBoard().Width(), 9);
     EXPECT_EQ(form.GameBoard().HistoryPos(), 0);
-    EXPECT_EQ(form.Box()->size(), QSize(140, 60));
-    EXPECT_EQ(form.size(), QSize(7 * 20 + 5, 5 * 12 + 5 + 24 + 19));
+    EXPECT_EQ(form.Box()->size(), QSize(180, 60));
+    EXPECT_EQ(form.size(), QSize(9 * 20 + 5, 5 * 12 + 5 + 24 + 19));
     ASSERT_TRUE(FieldBitmap);
-    EXPECT_EQ(FieldBitmap->Width(), 140);
+    EXPECT_EQ(FieldBitmap->Width(), 180);
 }
 
 // Each frame as it reaches the window: the group gone, the falling block 2 and 4 pixels
@@ -123,6 +128,46 @@ TEST_F(Game, TheAnimationStepSetsTheNumberOfFrames) {
         ClickCell(1, 1);
         EXPECT_EQ(shown.count(), frames);
     }
+}
+
+// A field narrower than the bars gets a window wide enough for all four tool buttons and a
+// title bar; the field keeps its place at the top left, black beside it.
+TEST_F(Game, ANarrowFieldGetsAWindowWideEnoughForItsBars) {
+    TMainForm& form = Start("FWidth=1\nFHeight=4\nBWidth=20\nBHeight=20\nBitmapName=\n");
+    form.show();
+    EXPECT_EQ(form.size(), QSize(160, 4 * 20 + 5 + 24 + 19));
+    EXPECT_EQ(form.Box()->mapTo(&form, QPoint(0, 0)), QPoint(3, 24 + 3));
+    const auto* bar = form.findChild<QToolBar*>();
+    for (QAction* action : bar->actions()) {
+        const QWidget* button = bar->widgetForAction(action);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(bar->rect().contains(button->geometry()));
+    }
+    const auto* extension = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
+    EXPECT_TRUE(!extension || !extension->isVisible());
+    const QImage shot = form.grab().toImage();
+    EXPECT_EQ(shot.pixel(100, 24 + 40), qRgb(0, 0, 0));
+}
+
+// A field larger than the screen scrolls in a window that fits the screen's free area; its
+// pixels and cells stay where they are.
+TEST_F(Game, AFieldLargerThanTheScreenScrolls) {
+    TMainForm& form = Start("FWidth=99\nFHeight=99\nBWidth=20\nBHeight=20\nBitmapName=\n");
+    form.show();
+    const QRect room = form.screen()->availableGeometry();
+    EXPECT_LE(form.frameGeometry().width(), room.width());
+    EXPECT_LE(form.frameGeometry().height(), room.height());
+    EXPECT_EQ(form.Box()->size(), QSize(99 * 20, 99 * 20));
+    auto* area = form.findChild<QScrollArea*>();
+    ASSERT_TRUE(area->horizontalScrollBar()->isVisible());
+    ASSERT_TRUE(area->verticalScrollBar()->isVisible());
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    const QPoint corner = area->viewport()->mapTo(
+        &form, QPoint(area->viewport()->width() - 2, area->viewport()->height() - 2));
+    EXPECT_EQ(form.childAt(corner), form.Box());
+    const QPoint at = form.Box()->mapFrom(&form, corner);
+    EXPECT_EQ(QPoint(at.x() / 20, at.y() / 20), QPoint(98, 98));
 }
 
 // The background is fitted to the field the tiles make, not to the block size in the file.

@@ -100,7 +100,7 @@ TEST_F(Dialog, AColourAloneStartsANewGameOfTheSameSize) {
 }
 
 TEST_F(Dialog, AChosenStripSetsTheBlockSizeAtOnceAndDisablesCancel) {
-    TMainForm& form = Start("BitmapName=\n");
+    TMainForm& form = Start("FHeight=8\nBitmapName=\n");
     const std::string strip = Strip(48, "Holz48.bmp");
     WhileOpen([&] {
         Controls().CBitmap->setChecked(true);
@@ -115,12 +115,50 @@ TEST_F(Dialog, AChosenStripSetsTheBlockSizeAtOnceAndDisablesCancel) {
         EXPECT_TRUE(UseBlockBitmaps); // the renderer has the tiles already
         EXPECT_EQ(Controls().LPixSize->text(), QString("%1x%2 Pixel")
                                                    .arg(10 * 48 + SetupForm->ExtraWidth)
-                                                   .arg(16 * 48 + SetupForm->ExtraHeight));
+                                                   .arg(8 * 48 + SetupForm->ExtraHeight));
         Controls().BOK->click();
     });
     EXPECT_EQ(form.BitmapName, "Holz48.bmp");
     EXPECT_EQ(form.BWidth, 48);
     EXPECT_EQ(form.size().width(), 10 * 48 + 5);
+}
+
+// The size shown is the size the window takes: the narrow window's least width, the real
+// edge of tiles beyond the up-downs' range; a field too large for the screen shows its whole
+// size and that it will scroll.
+TEST_F(Dialog, ThePredictedSizeIsTheSizeTheWindowTakes) {
+    TMainForm& form = Start("FWidth=1\nFHeight=3\nBWidth=20\nBHeight=20\nBitmapName=\n");
+    form.show();
+    const auto shown = [&] {
+        const QSize size = form.frameGeometry().size();
+        return QString("%1x%2 Pixel").arg(size.width()).arg(size.height());
+    };
+    WhileOpen([&] { EXPECT_EQ(Controls().LPixSize->text(), shown()); });
+    const std::string strip = Strip(120, "Gross120.bmp");
+    QString predicted;
+    WhileOpen([&] {
+        Controls().CFWidth->SetPosition(3);
+        Controls().CBitmap->setChecked(true);
+        Choose(strip);
+        Controls().BBitmap->click();
+        EXPECT_EQ(Controls().CBWidth->Position(), 99);
+        predicted = Controls().LPixSize->text();
+        Controls().BOK->click();
+    });
+    EXPECT_EQ(form.BWidth, 120);
+    EXPECT_EQ(predicted, shown());
+    WhileOpen([&] {
+        while (Controls().CFWidth->Position() < 99) Controls().CFWidth->Step(true);
+        while (Controls().CFHeight->Position() < 99) Controls().CFHeight->Step(true);
+        EXPECT_EQ(Controls().LPixSize->text(), QString("%1x%2 Pixel\nmit Bildlauf")
+                                                   .arg(99 * 120 + SetupForm->ExtraWidth)
+                                                   .arg(99 * 120 + SetupForm->ExtraHeight));
+    });
+}
+
+TEST_F(Dialog, OpensWithTheFocusOnTheFirstUsableButton) {
+    Start("BitmapName=\n");
+    WhileOpen([&] { EXPECT_EQ(SetupForm->focusWidget(), Controls().BCancel); });
 }
 
 TEST_F(Dialog, AFileThatIsNoBitmapUnchecksTheTiles) {
