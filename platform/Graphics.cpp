@@ -91,8 +91,9 @@ public:
 
     void FillRect(const TRect& rect) override {
         QImage& image = FOwner.FImage;
-        const int left = std::max(rect.Left, 0), right = std::min(rect.Right, image.width());
-        const int top = std::max(rect.Top, 0), bottom = std::min(rect.Bottom, image.height());
+        const TRect area = Area();
+        const int left = std::max(rect.Left, area.Left), right = std::min(rect.Right, area.Right);
+        const int top = std::max(rect.Top, area.Top), bottom = std::min(rect.Bottom, area.Bottom);
         if (left >= right || top >= bottom) return;
         const int n = right - left;
         // One detach for the whole rectangle; scanLine() would check on every row.
@@ -154,8 +155,11 @@ public:
         y += partTop - part.Top;
         const int partRight = std::min(part.Right, src->width());
         const int partBottom = std::min(part.Bottom, src->height());
-        const int left = std::max(x, 0), right = std::min(x + partRight - partLeft, image.width());
-        const int top = std::max(y, 0), bottom = std::min(y + partBottom - partTop, image.height());
+        const TRect area = Area();
+        const int left = std::max(x, area.Left);
+        const int right = std::min(x + partRight - partLeft, area.Right);
+        const int top = std::max(y, area.Top);
+        const int bottom = std::min(y + partBottom - partTop, area.Bottom);
         if (left >= right || top >= bottom) return;
         const int srcBytes = src->format() == QImage::Format_RGB32 ? 4 : 3;
         const int dstBytes = image.format() == QImage::Format_RGB32 ? 4 : 3;
@@ -175,6 +179,13 @@ public:
     }
 
 private:
+    // The pixels drawing may touch: the picture's, within the clip.
+    TRect Area() const {
+        const TRect& c = FOwner.FClip;
+        return {std::max(c.Left, 0), std::max(c.Top, 0), std::min(c.Right, FOwner.FImage.width()),
+                std::min(c.Bottom, FOwner.FImage.height())};
+    }
+
     TBitmap& FOwner;
 };
 

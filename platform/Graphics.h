@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -104,6 +105,9 @@ public:
     qsizetype BytesPerLine() const { return FImage.bytesPerLine(); }
 
     TCanvas& Canvas() { return *FCanvas; }
+    // While set, the canvas draws only inside clip; the rest of the picture stays as it is.
+    void SetClip(const TRect& clip) { FClip = clip; }
+    void ClearClip() { FClip = NoClip; }
 
     // Reads a Windows bitmap file (nothing else, whatever its name); the picture then has the
     // device format. Throws on failure and leaves the picture as it was.
@@ -114,8 +118,10 @@ public:
 private:
     class TBitmapCanvas;
     QImage FImage;
+    static constexpr TRect NoClip = {INT_MIN, INT_MIN, INT_MAX, INT_MAX};
     TPixelFormat FPixelFormat = pfDevice;
     std::unique_ptr<TCanvas> FCanvas;
+    TRect FClip = NoClip;
 };
 
 // The same colour for Qt's widgets and back.

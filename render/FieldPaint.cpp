@@ -1,6 +1,7 @@
 #include "render/FieldPaint.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -15,6 +16,11 @@ std::array<std::unique_ptr<TBitmap>, MaxColors> BlockBitmaps;
 bool UseBlockBitmaps = false;
 std::unique_ptr<TBitmap> BackBitmap;
 std::unique_ptr<TBitmap> FieldBitmap;
+
+namespace {
+// Counts the loads of tiles and background, each of which can change any pixel.
+unsigned PictureLoads = 0;
+} // namespace
 
 namespace {
 
@@ -309,6 +315,44 @@ void MakeBackBuffer(int width, int height) {
 
 } // namespace
 
+namespace {
+
+// What the back buffer holds: the frame last rendered into it, and everything else it was
+// drawn from. Anything that differs from it but the cells and offsets makes a whole frame.
+struct TDrawnFrame {
+    const TBitmap* Buffer = nullptr;
+    int Width = 0, Height = 0, BW = 0, BH = 0, DX = 0, DY = 0;
+    std::vector<std::int32_t> Cells;
+    TColorTable Colours{};
+    bool Tiles = false;
+    unsigned Pictures = 0;
+    const TBitmap* Back = nullptr;
+
+    bool SameDrawing(const TField& board, int bw, int bh) const {
+        return Buffer == FieldBitmap.get() && Width == board.Width() && Height == board.Height() &&
+               BW == bw && BH == bh && Colours == Colors && Tiles == UseBlockBitmaps &&
+               Pictures == PictureLoads && Back == BackBitmap.get();
+    }
+    void Take(const TField& board, int bw, int bh, int dx, int dy) {
+        Buffer = FieldBitmap.get();
+        Width = board.Width(), Height = board.Height(), BW = bw, BH = bh, DX = dx, DY = dy;
+        Cells.resize(std::size_t(Width) * Height);
+        for (int r = 0; r < Height; ++r)
+            for (int c = 0; c < Width; ++c) Cells[std::size_t(r) * Width + c] = board.GetCell(c, r);
+        Colours = Colors, Tiles = UseBlockBitmaps, Pictures = PictureLoads, Back = BackBitmap.get();
+    }
+} Drawn;
+
+void DrawBorder(TBitmap& buffer) {
+    const int pw = buffer.Width(), ph = buffer.Height();
+    TCanvas& canvas = buffer.Canvas();
+    canvas.MoveTo(pw - 1, 0);
+    canvas.LineTo(pw - 1, ph - 1);
+    canvas.LineTo(-1, ph - 1);
+}
+
+} // namespace
+
 void RenderField(const TField& board, int blockWidth, int blockHeight, int dx, int dy,
                  bool byBands) {
     MakeBackBuffer(board.Width() * blockWidth, board.Height() * blockHeight);
@@ -318,12 +362,8 @@ void RenderField(const TField& board, int blockWidth, int blockHeight, int dx, i
         TBandRenderer(frame).Render();
     else
         RenderCells(frame);
-
-    const int pw = FieldBitmap->Width(), ph = FieldBitmap->Height();
-    TCanvas& canvas = FieldBitmap->Canvas();
-    canvas.MoveTo(pw - 1, 0);
-    canvas.LineTo(pw - 1, ph - 1);
-    canvas.LineTo(-1, ph - 1);
+    DrawBorder(*FieldBitmap);
+    Drawn.Take(board, blockWidth, blockHeight, dx, dy);
 }
 
 void DrawField(const TField& board, TCanvas& target, int blockWidth, int blockHeight, int dx,
@@ -332,7 +372,66 @@ void DrawField(const TField& board, TCanvas& target, int blockWidth, int blockHe
     target.Draw(0, 0, *FieldBitmap);
 }
 
+TRect ChangedPart(const std::vector<std::int32_t>& before, int beforeDX, int beforeDY,
+                  const TField& board, int bw, int bh, int dx, int dy) {
+    const int w = board.Width(), h = board.Height();
+    const auto old = [&](int c, int r) {
+        return c < w && r < h ? before[std::size_t(r) * w + c] : -1;
+    };
+    const auto changed = [&](int c, int r) { return old(c, r) != board.GetCell(c, r); };
+    TRect part{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    const auto add = [&](int left, int top, int right, int bottom) {
+        part = {std::min(part.Left, left), std::min(part.Top, top), std::max(part.Right, right),
+                std::max(part.Bottom, bottom)};
+    };
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            const std::int32_t was = old(c, r), is = board.GetCell(c, r);
+            // A cell's lines depend on its right and lower neighbours; they reach one pixel
+            // into the cells left of it and above it.
+            if (!changed(c, r) && !changed(c + 1, r) && !changed(c, r + 1) &&
+                !((was | is) & MarkedBit))
+                continue;
+            add(c * bw - 1, r * bh - 1, (c + 1) * bw, (r + 1) * bh);
+            if (was & MarkedBit)
+                add(c * bw - beforeDX, r * bh + beforeDY, (c + 1) * bw - beforeDX,
+                    (r + 1) * bh + beforeDY);
+            if (is & MarkedBit) add(c * bw - dx, r * bh + dy, (c + 1) * bw - dx, (r + 1) * bh + dy);
+        }
+    part = {std::max(part.Left, 0), std::max(part.Top, 0), std::min(part.Right, w * bw),
+            std::min(part.Bottom, h * bh)};
+    if (part.Left >= part.Right || part.Top >= part.Bottom) return {0, 0, 0, 0};
+    return part;
+}
+
+TRect RenderFieldChanges(const TField& board, int blockWidth, int blockHeight, int dx, int dy) {
+    if (!FieldBitmap || !Drawn.SameDrawing(board, blockWidth, blockHeight)) {
+        RenderField(board, blockWidth, blockHeight, dx, dy, true);
+        return {0, 0, FieldBitmap->Width(), FieldBitmap->Height()};
+    }
+    const TRect part =
+        ChangedPart(Drawn.Cells, Drawn.DX, Drawn.DY, board, blockWidth, blockHeight, dx, dy);
+    if (part.Left < part.Right) {
+        // Drawing in order, cell after cell, but only inside the part: the rest of the buffer
+        // holds the same pixels already.
+        FieldBitmap->SetClip(part);
+        RenderCells({board, *FieldBitmap, blockWidth, blockHeight, dx, dy});
+        DrawBorder(*FieldBitmap);
+        FieldBitmap->ClearClip();
+    }
+    Drawn.Take(board, blockWidth, blockHeight, dx, dy);
+    return part;
+}
+
+TRect DrawFieldChanges(const TField& board, TCanvas& target, int blockWidth, int blockHeight,
+                       int dx, int dy) {
+    const TRect part = RenderFieldChanges(board, blockWidth, blockHeight, dx, dy);
+    if (part.Left < part.Right) target.Draw(part.Left, part.Top, FieldBitmap->Image(), part);
+    return part;
+}
+
 int LoadBlockBitmap(const std::string& name) {
+    ++PictureLoads;
     UseBlockBitmaps = false;
     if (name.empty()) return 0;
     auto strip = std::make_unique<TBitmap>();
@@ -362,6 +461,7 @@ int LoadBlockBitmap(const std::string& name) {
 }
 
 bool LoadBackground(const std::string& name, int fieldWidth, int fieldHeight) {
+    ++PictureLoads;
     BackBitmap.reset();
     if (name.empty()) return false;
     try {

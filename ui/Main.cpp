@@ -195,6 +195,19 @@ void TMainForm::DrawBoard(int dx, int dy) {
     DrawField(*Board, FUi->Box->Canvas(), BWidth, BHeight, dx, dy);
 }
 
+// A frame of a move: what changed goes to the screen, and the animation's frames keep pace
+// with the screen's refresh (60 Hz where the screen reports none).
+void TMainForm::DrawMoveFrame(int dx, int dy) {
+    const bool animated = dx != 0 || dy != 0;
+    const qreal rate = screen() ? screen()->refreshRate() : 0;
+    const std::chrono::nanoseconds interval(qint64(1e9 / (rate >= 1 && rate <= 1000 ? rate : 60)));
+    const TRect part = RenderFieldChanges(*Board, BWidth, BHeight, dx, dy);
+    FPacer.BeforeFrame(animated, interval);
+    if (part.Left < part.Right)
+        FUi->Box->Canvas().Draw(part.Left, part.Top, FieldBitmap->Image(), part);
+    FPacer.AfterFrame(animated);
+}
+
 void TMainForm::BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
     if (button != Qt::LeftButton) return;
     const int size = Board->MarkGroup(x / BWidth, y / BHeight);
@@ -207,7 +220,7 @@ void TMainForm::BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
                                  .arg(Board->HistoryPos() + 1)
                                  .arg(size)
                                  .arg(BestGroup));
-    Collapse(*Board, BWidth, BHeight, AnimSpeed, [this](int dx, int dy) { DrawBoard(dx, dy); });
+    Collapse(*Board, BWidth, BHeight, AnimSpeed, [this](int dx, int dy) { DrawMoveFrame(dx, dy); });
     CheckGameOver();
 }
 

@@ -8,6 +8,7 @@
 
 #include "model/Field.h"
 #include "settings/LoadStore.h"
+#include "ui/FramePacer.h"
 #include "ui/PaintBox.h"
 
 namespace Ui {
@@ -58,11 +59,13 @@ protected:
 
 private:
     void FitToScreen();
+    void DrawMoveFrame(int dx, int dy);
 
     std::unique_ptr<Ui::TMainForm> FUi;
     std::unique_ptr<TField> Board;
     int BestGroup = 0;
     QSize FFittedFrame; // the frame the window's size was last fitted with
+    TFramePacer FPacer;
 };
 
 // The one main window, from the program start to its end.

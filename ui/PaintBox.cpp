@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/Display.h"
+
 namespace brikkado {
 
 // Inside a paint event the canvas paints at once; outside one, it keeps the drawing for a
@@ -48,6 +50,7 @@ private:
         Pending = draw;
         FBox.repaint(area.intersected(FBox.rect()));
         Pending = nullptr;
+        SyncWithDisplay(); // on the screen, whole, before the call returns
     }
 
     TPaintBox& FBox;

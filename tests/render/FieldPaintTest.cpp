@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include <random>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,74 @@ TEST_F(Render, BandsGiveThePixelsOfTheDrawingOrder) {
             << "round " << round << " board " << ::testing::PrintToString(test::Text(board))
             << " dx " << dx << " dy " << dy << " tiles " << UseBlockBitmaps;
     }
+}
+
+// Drawing only what changed gives the back buffer and the screen exactly the whole frame,
+// whatever the frame before was: cells changed, marked, moved, tiled or behind a picture.
+TEST_F(Render, ChangesDrawnOntoTheFrameBeforeGiveTheWholeFrame) {
+    std::mt19937 rng(2026);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    for (int round = 0; round < 2000; ++round) {
+        const int w = 1 + pick(6), h = 1 + pick(6), bw = 2 + pick(4), bh = 2 + pick(4);
+        TField board;
+        board.SetSize(w, h);
+        const auto scatter = [&](int changes) {
+            for (int i = 0; i < changes; ++i) {
+                std::int32_t v = pick(4) == 0 ? 0 : 1 + pick(3);
+                if (pick(8) == 0) v |= MarkedBit;
+                board.SetCell(pick(w), pick(h), v);
+            }
+        };
+        scatter(w * h * 2);
+        UseBlockBitmaps = pick(2) == 0;
+        for (auto& tile : BlockBitmaps) {
+            tile = std::make_unique<TBitmap>();
+            tile->SetSize(bw, bh);
+            tile->Canvas().BrushColor = Colors[1 + pick(9)];
+            tile->Canvas().FillRect({0, 0, 1 + pick(bw), bh});
+        }
+        BackBitmap.reset();
+        if (pick(2) == 0) {
+            BackBitmap = std::make_unique<TBitmap>();
+            BackBitmap->SetSize(w * bw, h * bh);
+            BackBitmap->Canvas().BrushColor = Colors[4 + pick(3)];
+            BackBitmap->Canvas().FillRect({1, 0, 5, 100});
+        }
+        TBitmap screen;
+        screen.SetSize(w * bw, h * bh);
+        DrawField(board, screen.Canvas(), bw, bh, pick(2 * bw) - bw / 2, pick(bh + 1));
+        scatter(pick(3));
+        const int dx = pick(2 * bw) - bw / 2, dy = pick(bh + 1);
+        const TRect part = DrawFieldChanges(board, screen.Canvas(), bw, bh, dx, dy);
+        const PictureText drawn = Picture(*FieldBitmap), shown = Picture(screen);
+        FieldBitmap.reset();
+        RenderField(board, bw, bh, dx, dy, false);
+        ASSERT_EQ(drawn, Picture(*FieldBitmap)) << "round " << round;
+        ASSERT_EQ(shown, Picture(*FieldBitmap)) << "round " << round;
+        ASSERT_LE(part.Right, w * bw);
+    }
+}
+
+// What is copied: the columns of a fall, the part right of the gap in a shift, the whole
+// field for a frame drawn from anything new.
+TEST_F(Render, OnlyThePartThatCanChangeIsCopied) {
+    TField board;
+    test::SetBoard(board, {"AB.", "AcB", "aBB"});
+    TBitmap screen;
+    screen.SetSize(9, 9);
+    DrawField(board, screen.Canvas(), 3, 3, 0, 0);
+    const TRect fall = DrawFieldChanges(board, screen.Canvas(), 3, 3, 0, 1);
+    EXPECT_EQ((std::tuple{fall.Left, fall.Top, fall.Right, fall.Bottom}), (std::tuple{0, 2, 6, 9}));
+    test::SetBoard(board, {"A.B", "AcB", "ABB"});
+    DrawField(board, screen.Canvas(), 3, 3, 0, 0);
+    const TRect shift = DrawFieldChanges(board, screen.Canvas(), 3, 3, 1, 0);
+    EXPECT_EQ((std::tuple{shift.Left, shift.Top, shift.Right, shift.Bottom}),
+              (std::tuple{2, 2, 6, 6}));
+    Colors[2] = 0x00123456; // a new colour: the whole field
+    const TRect whole = DrawFieldChanges(board, screen.Canvas(), 3, 3, 1, 0);
+    EXPECT_EQ((std::tuple{whole.Left, whole.Top, whole.Right, whole.Bottom}),
+              (std::tuple{0, 0, 9, 9}));
+    EXPECT_EQ(Picture(screen), Picture(*FieldBitmap));
 }
 
 class Tiles : public Render {
