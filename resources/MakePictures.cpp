@@ -1,14 +1,17 @@
 // Build tool: draws the pictures the game ships with into the folder given as argument:
-// the tile strips Default32.bmp and Symbole32.bmp, the background DefaultBack.jpg and the
-// program icon Brikkado.ico (from the icon sources beside this file).
+// the tile strips Default32.bmp and Symbole32.bmp, the background DefaultBack.jpg, and the
+// program icon at every size a desktop asks for (icons/<size>.png, icons/scalable.svg) and
+// as Brikkado.ico.
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -25,18 +28,65 @@ QColor Mix(const QColor& a, const QColor& b, double t) {
 }
 
 // A raised block: light upper and left edges, dark lower and right ones, a soft gradient.
-void DrawBlock(QPainter& p, int top, const QColor& base) {
-    QLinearGradient face(0, top, 0, top + Tile);
+// The edge is 3 pixels wide on a 32-pixel block, and as wide in proportion on others.
+void DrawBlock(QPainter& p, const QRect& r, const QColor& base) {
+    QLinearGradient face(0, r.top(), 0, r.bottom() + 1);
     face.setColorAt(0, Mix(base, Qt::white, 0.25));
     face.setColorAt(1, Mix(base, Qt::black, 0.15));
-    p.fillRect(0, top, Tile, Tile, face);
+    p.fillRect(r, face);
     const QColor light = Mix(base, Qt::white, 0.55), dark = Mix(base, Qt::black, 0.45);
-    for (int i = 0; i < 3; ++i) {
-        p.fillRect(i, top + i, Tile - 2 * i, 1, light);
-        p.fillRect(i, top + i, 1, Tile - 2 * i, light);
-        p.fillRect(i, top + Tile - 1 - i, Tile - 2 * i, 1, dark);
-        p.fillRect(Tile - 1 - i, top + i, 1, Tile - 2 * i, dark);
+    const int n = r.width(), edge = std::max(1, (3 * n + 16) / 32);
+    for (int i = 0; i < edge; ++i) {
+        p.fillRect(r.left() + i, r.top() + i, n - 2 * i, 1, light);
+        p.fillRect(r.left() + i, r.top() + i, 1, n - 2 * i, light);
+        p.fillRect(r.left() + i, r.top() + n - 1 - i, n - 2 * i, 1, dark);
+        p.fillRect(r.left() + n - 1 - i, r.top() + i, 1, n - 2 * i, dark);
     }
+}
+
+void DrawBlock(QPainter& p, int top, const QColor& base) {
+    DrawBlock(p, QRect(0, top, Tile, Tile), base);
+}
+
+// The icon's blocks: a group of three ready to go and one other, in the default colours.
+constexpr int IconColours[4] = {1, 1, 3, 1};
+
+// The program's icon: four of the game's blocks, two by two, on a transparent square.
+QImage AppIcon(int size) {
+    QImage icon(size, size, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    const int block = size / 2;
+    for (int i = 0; i < 4; ++i) {
+        const QColor base = brikkado::QColorOf(brikkado::DefaultColors[IconColours[i]]);
+        DrawBlock(p, QRect((i % 2) * block, (i / 2) * block, block, block), base);
+    }
+    return icon;
+}
+
+// The same icon as a scalable picture: the blocks in their colour, with their edges.
+QByteArray AppIconSvg() {
+    QByteArray svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+                     "viewBox=\"0 0 64 64\">\n";
+    for (int i = 0; i < 4; ++i) {
+        const QColor base = brikkado::QColorOf(brikkado::DefaultColors[IconColours[i]]);
+        const auto hex = [](const QColor& c) { return c.name().toUtf8(); };
+        const QByteArray x = QByteArray::number((i % 2) * 32), y = QByteArray::number((i / 2) * 32);
+        svg += "  <g transform=\"translate(" + x + " " + y +
+               ")\">"
+               "<rect width=\"32\" height=\"32\" fill=\"" +
+               hex(Mix(base, Qt::white, 0.1)) +
+               "\"/>"
+               "<path d=\"M0 0H32L29 3H3V29L0 32Z\" fill=\"" +
+               hex(Mix(base, Qt::white, 0.55)) +
+               "\"/>"
+               "<path d=\"M32 0V32H0L3 29H29V3Z\" fill=\"" +
+               hex(Mix(base, Qt::black, 0.45)) +
+               "\"/>"
+               "</g>\n";
+    }
+    return svg + "</svg>\n";
 }
 
 // Nine simple shapes, one a tile, for players who tell some colours apart poorly.
@@ -177,17 +227,20 @@ QByteArray Encoded(const QImage& image, const char* format) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER ICON32.xpm ICON16.xpm\n", argv[0]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
         return 2;
     }
     const QString out = argv[1];
-    const QImage icon32(argv[2]), icon16(argv[3]);
-    const bool ok = !icon32.isNull() && !icon16.isNull() &&
-                    Save(out, "Default32.bmp", Encoded(Strip(false), "BMP")) &&
-                    Save(out, "Symbole32.bmp", Encoded(Strip(true), "BMP")) &&
-                    Save(out, "DefaultBack.jpg", Encoded(Background(), "JPEG")) &&
-                    Save(out, "Brikkado.ico", Icon({icon32, icon16}));
+    bool ok =
+        QDir(out).mkpath("icons") && Save(out, "Default32.bmp", Encoded(Strip(false), "BMP")) &&
+        Save(out, "Symbole32.bmp", Encoded(Strip(true), "BMP")) &&
+        Save(out, "DefaultBack.jpg", Encoded(Background(), "JPEG")) &&
+        Save(out, "icons/scalable.svg", AppIconSvg()) &&
+        Save(out, "Brikkado.ico", Icon({AppIcon(256), AppIcon(48), AppIcon(32), AppIcon(16)}));
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        ok = ok && Save(out, QString("icons/%1.png").arg(size).toUtf8().constData(),
+                        Encoded(AppIcon(size), "PNG"));
     if (!ok) std::fprintf(stderr, "%s: could not make the pictures in %s\n", argv[0], argv[1]);
     return ok ? 0 : 1;
 }

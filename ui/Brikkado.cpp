@@ -1,11 +1,14 @@
-// The program start: the application, the main window, the settings dialog, the event loop;
-// on the way out the settings are written.
+// The program start: the application, the game's folder, the main window, the settings
+// dialog, the event loop; on the way out the settings are written.
+#include <QDir>
 #include <QFont>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QMessageBox>
 #include <QTranslator>
 
 #include "ui/Application.h"
+#include "ui/GameFolder.h"
 #include "ui/Main.h"
 #include "ui/Setup.h"
 
@@ -22,15 +25,28 @@ int main(int argc, char** argv) {
     if (qtTexts.load(QLocale(QLocale::German), "qtbase", "_",
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
-    QIcon icon(":/icon32.xpm");
-    icon.addFile(":/icon16.xpm");
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QString(":/icons/%1.png").arg(size));
     QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName("io.github.brikkado.Brikkado"); // docks find the icon
     // Tahoma where installed, else the nearest sans face of about its width.
     QFont font;
     font.setFamilies({"Tahoma", "Liberation Sans", "Arial", "Nimbus Sans", "DejaVu Sans"});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     QApplication::setFont(font);
+
+    const QString executable = QCoreApplication::applicationDirPath();
+    const TGameFolder folder =
+        ChooseGameFolder(executable, PlayerDataFolder(), ShippedPictureFolders(executable));
+    QDir::setCurrent(folder.Path);
+    if (!folder.Unusable.isEmpty())
+        QMessageBox::warning(nullptr, "Brikkado",
+                             QString("Der Ordner „%1“ kann nicht angelegt oder beschrieben werden. "
+                                     "Brikkado startet mit seinen eigenen Bildern und "
+                                     "Einstellungen.")
+                                 .arg(QDir::toNativeSeparators(folder.Unusable)));
 
     MainForm = new TMainForm;
     TApplication::Guard([] { MainForm->FormCreate(); });
