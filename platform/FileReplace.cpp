@@ -7,6 +7,7 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+#undef ReplaceFile // the system's macro for ReplaceFileW would rename ours
 #else
 #include <fcntl.h>
 #include <signal.h>

@@ -51,6 +51,15 @@ inline std::string BmpBytes(int width, int height, int bits,
     return out;
 }
 
+// The text as a new settings file holds it: with this system's line ends.
+inline std::string NewFileText(std::string text) {
+#ifdef _WIN32
+    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
+        text.insert(at, 1, '\r');
+#endif
+    return text;
+}
+
 inline void WriteFile(const QString& name, const std::string& bytes) {
     QFile file(name);
     file.open(QIODevice::WriteOnly);

@@ -21,8 +21,10 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     QApplication::setApplicationName("Brikkado");
     // Qt's own dialogs and buttons (file and colour dialogs, message boxes) in German too.
+    // Built in where Qt is (Windows), else the system's.
     QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::German), "qtbase", "_",
+    if (qtTexts.load(QLocale(QLocale::German), "qtbase", "_", ":/translations") ||
+        qtTexts.load(QLocale(QLocale::German), "qtbase", "_",
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
     QIcon icon;

@@ -13,6 +13,7 @@
 
 #include <tuple>
 
+#include "platform/FileNames.h"
 #include "render/FieldPaint.h"
 #include "ui/Main.h"
 #include "ui/UpDown.h"
@@ -293,9 +294,10 @@ void TSetupForm::keyPressEvent(QKeyEvent* event) {
 }
 
 QString RelativeFileName(const QString& name) {
-    QString dir = QDir::toNativeSeparators(QDir::current().absolutePath());
+    QString dir = UniversalName(QDir::toNativeSeparators(QDir::current().absolutePath()));
     if (!dir.endsWith(QDir::separator())) dir += QDir::separator();
-    const QString full = QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath());
+    const QString full =
+        UniversalName(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()));
 #ifdef _WIN32
     // Windows file names ignore the case of A to Z; every other character must match.
     auto fold = [](QChar c) { return c >= 'A' && c <= 'Z' ? QChar(c.unicode() + 32) : c; };

@@ -14,3 +14,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Programs the build runs on the build machine (tests, the picture generator) run in Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Programs carry their runtime (libgcc, libstdc++, winpthread) instead of wanting its DLLs.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

@@ -79,9 +79,9 @@ TEST_F(IniFile, WritesChangeOnlyTheirOwnLine) {
         const char* section;
         const char* key;
         const char* value;
-        const char* after;
+        std::string after;
     } cases[] = {
-        {"", "S", "k", "v", "[S]\nk=v\n"},
+        {"", "S", "k", "v", test::NewFileText("[S]\nk=v\n")},
         {"[S]\nk=old\n", "S", "k", "new", "[S]\nk=new\n"},
         {"; c\n[S]\na=1\nk = old\nz=2\n\n[T]\nk=3\n", "s", "K", "new",
          "; c\n[S]\na=1\nk = new\nz=2\n\n[T]\nk=3\n"},
@@ -140,6 +140,13 @@ TEST_F(IniFile, ReadsAndKeepsFilesAsOtherProgramsWriteThem) {
         }
         return out;
     };
+    auto systems = [](const std::string& utf8) {
+#ifdef _WIN32
+        return QString::fromStdString(utf8).toLatin1().toStdString(); // Latin-1 letters only
+#else
+        return utf8;
+#endif
+    };
     struct Case {
         const char* what;
         std::string before;
@@ -174,6 +181,11 @@ TEST_F(IniFile, ReadsAndKeepsFilesAsOtherProgramsWriteThem) {
          "\xC3", "\xEF\xBB\xBF[S]\nk=\xC3\n"},
         {"Windows-1252 that cannot hold the value becomes UTF-8", "[S]\nold=\xE9\x81\nk=1\n", "k",
          "1", "→", "[S]\nold=é\xC2\x81\nk=→\n"},
+        // What the system's own programs write: Windows-1252 on Windows, else UTF-8.
+        {"plain ASCII takes the system's encoding", "[S]\nk=1\n", "k", "1", "Größe",
+         "[S]\nk=" + systems("Größe") + "\n"},
+        {"an empty file too", "", "k", "", "Größe",
+         test::NewFileText("[S]\nk=" + systems("Größe") + "\n")},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.what);
@@ -269,9 +281,17 @@ TEST_F(FailedSave, AFullDisk) {
 TEST_F(FailedSave, AFolderThatCannotBeWritten) {
     Write(Before);
     TIniFile ini(Name());
+#ifdef _WIN32
+    // Windows' folders have no write permission: their read-only flag stops no save.
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    ini.WriteString("S", "k", "new");
+    EXPECT_EQ(TIniFile(Name()).ReadString("S", "k", ""), "new");
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#else
     const test::TReadOnlyFolder readOnly(dir.path());
     if (!readOnly.Ready()) GTEST_SKIP() << "no folder can be made read-only here";
     ExpectFailure(ini);
+#endif
 }
 
 // Whoever asks, as Windows' own INI functions do.
@@ -285,31 +305,41 @@ TEST_F(FailedSave, AFileWithoutWritePermission) {
 
 TEST_F(IniFile, AReplacedFileKeepsItsPermissionsAndLinks) {
     Write("[S]\nk=1\n");
-    const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
-    ASSERT_TRUE(QFile::setPermissions(dir.filePath("test.ini"), own));
-    ASSERT_TRUE(QFile::link(dir.filePath("test.ini"), dir.filePath("link.ini")));
-    TIniFile(dir.filePath("link.ini").toStdString()).WriteString("S", "k", "2");
+    const QString file = dir.filePath("test.ini");
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const QFile::Permissions before = QFileInfo(file).permissions();
+#ifdef _WIN32
+    // What Qt makes there is a shortcut, which Windows' file functions do not follow.
+    const QString name = file;
+#else
+    const QString name = dir.filePath("link.ini");
+    ASSERT_TRUE(QFile::link(file, name));
+#endif
+    TIniFile(name.toStdString()).WriteString("S", "k", "2");
     EXPECT_EQ(Contents(), "[S]\nk=2\n");
-    EXPECT_TRUE(QFileInfo(dir.filePath("link.ini")).isSymLink());
-    EXPECT_EQ(QFileInfo(dir.filePath("test.ini")).permissions() & ~QFile::Permissions(0xF00),
-              own & ~QFile::Permissions(0xF00)); // the owner's and the group's, not this user's
+    EXPECT_EQ(QFileInfo(name).isSymLink(), name != file);
+    EXPECT_EQ(QFileInfo(file).permissions(), before); // the owner's and the group's too
 }
 
-// A FIFO would wait for ever, a device never end: only regular files are read, and nothing
-// else is replaced.
+// A FIFO or the console would wait for ever, a device never end: only regular files are
+// read, and nothing else is replaced.
 TEST_F(IniFile, FilesThatAreNoFilesReadAsMissingAndAreNotReplaced) {
-#ifdef __linux__
+#ifdef _WIN32
+    // Windows' devices answer to their names in every folder.
+    const QStringList names = {dir.filePath("NUL"), dir.filePath("CON")};
+#else
     const QString fifo = dir.filePath("fifo.ini");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.ini")));
-    for (const QString& name : {fifo, dir.filePath("zero.ini")}) {
+    const QStringList names = {fifo, dir.filePath("zero.ini")};
+#endif
+    for (const QString& name : names) {
         TIniFile ini(name.toStdString());
-        EXPECT_EQ(ini.ReadString("S", "k", "def"), "def");
-        EXPECT_THROW(ini.WriteString("S", "k", "1"), std::runtime_error);
+        EXPECT_EQ(ini.ReadString("S", "k", "def"), "def") << name.toStdString();
+        EXPECT_THROW(ini.WriteString("S", "k", "1"), std::runtime_error) << name.toStdString();
     }
+#ifndef _WIN32
     EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
-#else
-    GTEST_SKIP() << "no FIFOs here";
 #endif
 }
 

@@ -1,6 +1,8 @@
 // Saves the settings in the current folder for ever, save k holding k in every value, for
-// the test that kills it in the middle.
+// the test that kills it in the middle. A line on stdout tells that the first save is done.
 #include <QCoreApplication>
+
+#include <cstdio>
 
 #include "settings/LoadStore.h"
 
@@ -13,5 +15,6 @@ int main(int argc, char** argv) {
         for (const auto& s : brikkado::TextSettings) settings.*s.Field = std::to_string(k);
         colors.fill(brikkado::TColor(k & 0xFFFFFF));
         brikkado::SaveSettings(settings, colors);
+        if (k == 1) std::puts("saved"), std::fflush(stdout);
     }
 }

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -69,12 +70,14 @@ TEST_F(Settings, WithoutAFileTheDefaultsStayAndASaveWritesThemAll) {
     EXPECT_EQ(settings.FWidth, 10);
     EXPECT_EQ(settings.Background, "DefaultBack.jpg");
     SaveSettings(settings, colors);
-    EXPECT_EQ(Contents(), "[Brikkado]\n"
-                          "FWidth=10\nFHeight=16\nBWidth=32\nBHeight=32\nFColors=5\nAnimSpeed=3\n"
-                          "BitmapName=Default32.bmp\nBackground=DefaultBack.jpg\n"
-                          "Color0=#102030\nColor1=#C00000\nColor2=#00C000\nColor3=#0000C0\n"
-                          "Color4=#00C0C0\nColor5=#C000C0\nColor6=#C0C000\nColor7=#C0C0C0\n"
-                          "Color8=#EFCDAB\nColor9=#BADCFE\n");
+    EXPECT_EQ(Contents(),
+              test::NewFileText(
+                  "[Brikkado]\n"
+                  "FWidth=10\nFHeight=16\nBWidth=32\nBHeight=32\nFColors=5\nAnimSpeed=3\n"
+                  "BitmapName=Default32.bmp\nBackground=DefaultBack.jpg\n"
+                  "Color0=#102030\nColor1=#C00000\nColor2=#00C000\nColor3=#0000C0\n"
+                  "Color4=#00C0C0\nColor5=#C000C0\nColor6=#C0C000\nColor7=#C0C0C0\n"
+                  "Color8=#EFCDAB\nColor9=#BADCFE\n"));
 }
 
 TEST_F(Settings, SaveThenLoadGivesBackEveryValue) {
@@ -126,16 +129,15 @@ TEST_F(Settings, OtherKeysAndSectionsSurviveASave) {
 // what the killed saves leave behind goes with the next save.
 TEST_F(Settings, AKilledSaveLeavesOneWholeSave) {
     std::mt19937 rng(11);
-    int whole = 0;
     for (int kill = 0; kill < 30; ++kill) {
         QProcess saver;
         saver.setWorkingDirectory(dir.path());
-        saver.start(BRIKKADO_SAVER, {});
-        ASSERT_TRUE(saver.waitForStarted());
-        QThread::msleep(5 + rng() % 40);
+        saver.start(QCoreApplication::applicationDirPath() + "/" BRIKKADO_SAVER, {});
+        // Timed from its first save, so that a slow start on a busy machine kills no sooner.
+        ASSERT_TRUE(saver.waitForReadyRead(60000));
+        QThread::msleep(rng() % 30);
         saver.kill();
         saver.waitForFinished();
-        if (!QFile::exists("Brikkado.ini")) continue; // killed before its first save
         TSettings settings;
         TColorTable colors{};
         LoadSettings(settings, colors);
@@ -144,9 +146,7 @@ TEST_F(Settings, AKilledSaveLeavesOneWholeSave) {
         for (const auto& s : IntegerSettings) ASSERT_EQ(settings.*s.Field, k) << Contents();
         for (const auto& s : TextSettings) ASSERT_EQ(settings.*s.Field, std::to_string(k));
         for (const TColor c : colors) ASSERT_EQ(c, TColor(k)) << Contents();
-        ++whole;
     }
-    EXPECT_GT(whole, 20);
     SaveSettings(TSettings(), DefaultColors);
     EXPECT_EQ(QDir().entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
 }

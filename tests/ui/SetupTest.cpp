@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include "platform/FileNames.h"
 #include "tests/ui/GameWindow.h"
 #include "ui/UpDown.h"
 
@@ -258,15 +259,42 @@ TEST(RelativeFileName, KeepsOnlyWhatLiesBelowTheCurrentFolder) {
     const QString game = QDir::currentPath();
     const std::pair<QString, QString> cases[] = {
         {game + "/Holz.bmp", "Holz.bmp"},
-        {game + "/Steine/Holz.bmp", "Steine/Holz.bmp"},
+        {game + "/Steine/Holz.bmp", QDir::toNativeSeparators("Steine/Holz.bmp")},
         {game + "/Steine/../Holz.bmp", "Holz.bmp"},
         {"Holz.bmp", "Holz.bmp"},
         {dir.filePath("Holz.bmp"), dir.filePath("Holz.bmp")}, // elsewhere: as given
         {dir.filePath("gameplus/Holz.bmp"), dir.filePath("gameplus/Holz.bmp")}, // a name prefix
+#ifdef _WIN32
+        {dir.filePath("GAME/Holz.bmp"), "Holz.bmp"}, // Windows ignores the case of A to Z
+#else
         {dir.filePath("GAME/Holz.bmp"), dir.filePath("GAME/Holz.bmp")}, // another case: elsewhere
+#endif
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(RelativeFileName(name), expected) << name.toStdString();
+    QDir::setCurrent(previous);
+}
+
+// A drive letter that stands for a network share counts as the share: a file reached through
+// another drive for the same share lies in the current folder too.
+TEST(RelativeFileName, ComparesNetworkDrivesByTheirShares) {
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    for (const char* folder : {"game", "alias", "other"})
+        ASSERT_TRUE(QDir(dir.path()).mkpath(folder));
+    const QString native = QDir::toNativeSeparators(dir.path()), sep = QDir::separator();
+    const auto kept = UniversalName;
+    UniversalName = [&](const QString& full) {
+        for (const char* drive : {"game", "alias"})
+            if (full.startsWith(native + sep + drive))
+                return "\\\\server\\spiele" + full.mid((native + sep + drive).size());
+        return full;
+    };
+    ASSERT_TRUE(QDir::setCurrent(dir.filePath("game")));
+    EXPECT_EQ(RelativeFileName(dir.filePath("alias/Holz.bmp")), "Holz.bmp");
+    EXPECT_EQ(RelativeFileName(dir.filePath("game/Holz.bmp")), "Holz.bmp");
+    EXPECT_EQ(RelativeFileName(dir.filePath("other/Holz.bmp")), dir.filePath("other/Holz.bmp"));
+    UniversalName = kept;
     QDir::setCurrent(previous);
 }
 
