@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
     QFont font;
     font.setFamilies({"Tahoma", "Liberation Sans", "Arial", "Nimbus Sans", "DejaVu Sans"});
     font.setStyleHint(QFont::SansSerif);
+    // Texts as written: Nimbus Sans's standard ligatures would show "Nr." as one sign, "№".
+    font.setStyleStrategy(QFont::PreferNoShaping);
     font.setPixelSize(11);
     QApplication::setFont(font);
 
