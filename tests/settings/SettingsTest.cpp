@@ -133,7 +133,7 @@ TEST_F(Settings, AKilledSaveLeavesOneWholeSave) {
         QProcess saver;
         saver.setWorkingDirectory(dir.path());
         saver.start(QCoreApplication::applicationDirPath() + "/" BRIKKADO_SAVER, {});
-        // Timed from its first save, so that a slow start on a busy machine kills no sooner.
+        // Timed from its first save: a slow start on a busy machine cannot put a kill before it.
         ASSERT_TRUE(saver.waitForReadyRead(60000));
         QThread::msleep(rng() % 30);
         saver.kill();
