@@ -1,6 +1,8 @@
 // Places where writing fails for real, for the tests of failed saves: a folder this process
 // cannot write to, and a file system that is full. Root may write anywhere, so for root they
 // are mounts, where the machine lets the tests mount; Ready() tells whether the place is there.
+// A Windows program cannot mount: under Wine, scripts/test-windows gives it a small file
+// system's folder in BRIKKADO_SMALL_DISK.
 #pragma once
 
 #include <QByteArray>
@@ -49,7 +51,8 @@ private:
     QByteArray Path;
 };
 
-// A file system of the given size mounted on the (empty) folder, for root only.
+// A file system of the given size mounted on the (empty) folder, for root only; on Windows
+// the given one, wherever it is. Folder() is where it is.
 class TSmallDisk {
 public:
     TSmallDisk(const QString& path, int kib) : Path(QFile::encodeName(path)) {
@@ -58,11 +61,17 @@ public:
         Mounted = geteuid() == 0 && mount("tmpfs", Path, "tmpfs", 0, options.constData()) == 0;
 #else
         (void)kib;
+        Path = qgetenv("BRIKKADO_SMALL_DISK");
+        Mounted = !Path.isEmpty();
 #endif
     }
     ~TSmallDisk() {
 #ifdef __linux__
         if (Mounted) umount(Path);
+#else
+        // The next test run finds the disk empty again.
+        QDir disk(Folder());
+        for (const QString& name : disk.entryList(QDir::Files | QDir::Hidden)) disk.remove(name);
 #endif
     }
     TSmallDisk(const TSmallDisk&) = delete;
@@ -70,10 +79,13 @@ public:
     bool Ready() const {
         return Mounted;
     }
+    QString Folder() const {
+        return QString::fromLocal8Bit(Path);
+    }
 
     // Fills what is left with one file, so that any further write finds no room.
     void Fill() const {
-        QFile filler(QDir(QString::fromLocal8Bit(Path)).filePath("filler"));
+        QFile filler(QDir(Folder()).filePath("filler"));
         filler.open(QIODevice::WriteOnly);
         const QByteArray block(4096, 'x');
         while (filler.write(block) == block.size() && filler.flush()) {

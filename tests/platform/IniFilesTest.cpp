@@ -271,7 +271,7 @@ TEST_F(FailedSave, AFullDisk) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("disk"));
     const test::TSmallDisk disk(dir.filePath("disk"), 64);
     if (!disk.Ready()) GTEST_SKIP() << "no file system can be mounted here";
-    const QString name = dir.filePath("disk/test.ini");
+    const QString name = QDir(disk.Folder()).filePath("test.ini");
     test::WriteFile(name, Before);
     disk.Fill();
     TIniFile ini(name.toStdString());
