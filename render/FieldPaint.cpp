@@ -18,11 +18,9 @@ std::unique_ptr<TBitmap> BackBitmap;
 std::unique_ptr<TBitmap> FieldBitmap;
 
 namespace {
+
 // Counts the loads of tiles and background, each of which can change any pixel.
 unsigned PictureLoads = 0;
-} // namespace
-
-namespace {
 
 int ColorIndex(std::int32_t cell) {
     return cell & ~MarkedBit;
@@ -312,10 +310,6 @@ void MakeBackBuffer(int width, int height) {
     buffer->SetSize(width, height);
     FieldBitmap = std::move(buffer);
 }
-
-} // namespace
-
-namespace {
 
 // What the back buffer holds: the frame last rendered into it, and everything else it was
 // drawn from. Anything that differs from it but the cells and offsets makes a whole frame.

@@ -213,7 +213,7 @@ void TSetupForm::SizeChange(QObject* sender) {
     const QSize field(CFWidth->Position() * (tiles ? FTileSize : CBWidth->Position()),
                       CFHeight->Position() * (tiles ? FTileSize : CBHeight->Position()));
     bool scrolls = false;
-    const QSize window = MainForm->WindowSizeFor(field, &scrolls) + (MainForm->FrameExtras());
+    const QSize window = MainForm->WindowSizeFor(field, &scrolls) + MainForm->FrameExtras();
     if (scrolls)
         LPixSize->setText(QString("%1x%2 Pixel\nmit Bildlauf")
                               .arg(field.width() + ExtraWidth)
