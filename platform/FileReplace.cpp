@@ -17,6 +17,10 @@
 
 #include <cerrno>
 
+#ifdef __linux__
+#include <linux/falloc.h>
+#endif
+
 namespace brikkado {
 
 namespace {
@@ -82,6 +86,43 @@ bool TakeOverAttributes(QFile& file, const QString& from) {
 #endif
 }
 
+// How many names the file has: more than one, and a new file under one of them would part it
+// from the others.
+int LinkCount(const QString& name) {
+#ifdef _WIN32
+    HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t*>(name.utf16()), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return 1;
+    BY_HANDLE_FILE_INFORMATION fileInfo{};
+    const bool known = GetFileInformationByHandle(handle, &fileInfo);
+    CloseHandle(handle);
+    return known ? int(fileInfo.nNumberOfLinks) : 1;
+#else
+    struct stat st {};
+    return stat(QFile::encodeName(name).constData(), &st) == 0 ? int(st.st_nlink) : 1;
+#endif
+}
+
+// Room on the disk for the file to grow from size to wanted bytes, its bytes unchanged.
+bool Reserve(QFile& file, qint64 size, qint64 wanted) {
+    if (wanted <= size) return true;
+#ifdef _WIN32
+    // The file grows to its new size now (the clusters are taken), and back when they are not.
+    if (file.resize(wanted)) return true;
+#else
+#ifdef __linux__
+    if (fallocate(file.handle(), FALLOC_FL_KEEP_SIZE, 0, off_t(wanted)) == 0) return true;
+    if (errno != EOPNOTSUPP) return false;
+#endif
+    // Where the file system cannot reserve without growing: zeros at the end, taken away again
+    // when they do not fit.
+    if (posix_fallocate(file.handle(), off_t(size), off_t(wanted - size)) == 0) return true;
+#endif
+    file.resize(size);
+    return false;
+}
+
 bool MoveOver(const QString& from, const QString& to) {
 #ifdef _WIN32
     return MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
@@ -91,7 +132,7 @@ bool MoveOver(const QString& from, const QString& to) {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         return false;
     // The rename itself reaches the disk with the folder.
-    const QString folder = QFileInfo(to).absolutePath();
+    const QString folder = QFileInfo(to).path();
     const int dir = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
         fsync(dir);
@@ -101,6 +142,22 @@ bool MoveOver(const QString& from, const QString& to) {
 #endif
 }
 
+// Where no new file can be made beside it (a writable file in a folder that is not), or where
+// the file has other names that a new file would leave with the old bytes: the same bytes
+// written into the file itself. The room is reserved first, so that a full disk fails before
+// a byte changes; a crash in the middle can mix old and new bytes, which renaming avoids.
+bool OverwriteFile(const QString& name, std::string_view bytes, const TWriteBytes& write) {
+    QFile file(name);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+        return false;
+    const qint64 size = file.size(), wanted = qint64(bytes.size());
+    if (!Reserve(file, size, wanted)) return false;
+    const bool written =
+        file.seek(0) && write(file, bytes) && file.resize(wanted) && SyncToDisk(file);
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
 } // namespace
 
 bool WriteAllBytes(QFile& file, std::string_view bytes) {
@@ -108,6 +165,8 @@ bool WriteAllBytes(QFile& file, std::string_view bytes) {
 }
 
 bool ReplaceFile(const QString& name, std::string_view bytes, const TWriteBytes& write) {
+    // Names stay as given, relative ones too: an absolute name made of the current folder's
+    // decoded name would miss a folder whose name is no UTF-8.
     QFileInfo info(name);
     if (info.isSymLink()) {
         const QString target = info.canonicalFilePath();
@@ -118,18 +177,21 @@ bool ReplaceFile(const QString& name, std::string_view bytes, const TWriteBytes&
     constexpr QFile::Permissions anyWrite =
         QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     if (exists && (!info.isFile() || !(info.permissions() & anyWrite))) return false;
+    if (exists && LinkCount(info.filePath()) > 1)
+        return OverwriteFile(info.filePath(), bytes, write);
 
-    const QDir folder = info.absoluteDir();
+    const QDir folder = info.dir();
     if (!folder.exists()) return false;
     RemoveStaleTemporaries(folder, info.fileName());
     const QString temporary = folder.filePath(TemporaryName(info.fileName(), ProcessId()));
     QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) return false;
-    bool written = (!exists || TakeOverAttributes(file, info.absoluteFilePath())) &&
-                   write(file, bytes) && SyncToDisk(file);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return exists && OverwriteFile(info.filePath(), bytes, write);
+    bool written = (!exists || TakeOverAttributes(file, info.filePath())) && write(file, bytes) &&
+                   SyncToDisk(file);
     file.close();
-    written = written && file.error() == QFileDevice::NoError &&
-              MoveOver(temporary, info.absoluteFilePath());
+    written =
+        written && file.error() == QFileDevice::NoError && MoveOver(temporary, info.filePath());
     if (!written) QFile::remove(temporary);
     return written;
 }

@@ -19,10 +19,12 @@
 namespace brikkado::test {
 
 // The folder, unwritable for as long as the object lives: without write permission for a
-// plain user, mounted read-only over itself for root.
+// plain user, mounted read-only over itself for root. A file in it named as writable stays
+// so (for root, mounted writable over itself).
 class TReadOnlyFolder {
 public:
-    explicit TReadOnlyFolder(const QString& path) : Path(QFile::encodeName(path)) {
+    explicit TReadOnlyFolder(const QString& path, const QString& writableFile = {})
+        : Path(QFile::encodeName(path)), File(QFile::encodeName(writableFile)) {
 #ifdef __linux__
         if (geteuid() != 0) {
             Mode = chmod(Path, 0555) == 0 ? Chmod : None;
@@ -31,12 +33,22 @@ public:
                        ? Mounted
                        : None;
             if (Mode == None) umount(Path);
+            // The file's own mount starts read-only as the folder's, and is made writable.
+            if (Mode == Mounted && !File.isEmpty() &&
+                mount(File, File, nullptr, MS_BIND, nullptr) == 0 &&
+                mount(nullptr, File, nullptr, MS_REMOUNT | MS_BIND, nullptr) != 0)
+                umount(File);
+            if (Mode == Mounted && !File.isEmpty() && access(File, W_OK) != 0) {
+                umount(Path);
+                Mode = None;
+            }
         }
 #endif
     }
     ~TReadOnlyFolder() {
 #ifdef __linux__
         if (Mode == Chmod) chmod(Path, 0755);
+        if (Mode == Mounted && !File.isEmpty()) umount(File);
         if (Mode == Mounted) umount(Path);
 #endif
     }
@@ -48,7 +60,7 @@ public:
 
 private:
     enum { None, Chmod, Mounted } Mode = None;
-    QByteArray Path;
+    QByteArray Path, File;
 };
 
 // A file system of the given size mounted on the (empty) folder, for root only; on Windows

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include <exception>
+#include <new>
 
 namespace brikkado {
 
@@ -21,6 +22,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 void TApplication::Guard(const std::function<void()>& work) {
     try {
         work();
+    } catch (const std::bad_alloc&) {
+        ShowError("Für diesen Schritt reicht der Arbeitsspeicher nicht.");
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
     } catch (...) {

@@ -1,6 +1,5 @@
 // The program start: the application, the game's folder, the main window, the settings
 // dialog, the event loop; on the way out the settings are written.
-#include <QDir>
 #include <QFont>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -13,6 +12,26 @@
 #include "ui/Setup.h"
 
 using namespace brikkado;
+
+namespace {
+
+// What the player must know of the folder the game keeps its files in: that it could not be
+// used, or that pictures could not be copied into it.
+QString FolderMessage(const TGameFolder& folder) {
+    QStringList lines;
+    if (!folder.Unusable.empty())
+        lines << QString("Der Ordner „%1“ kann nicht angelegt oder beschrieben werden. Brikkado "
+                         "startet mit seinen eigenen Bildern; die Einstellungen werden beim "
+                         "Beenden nicht gespeichert.")
+                     .arg(DisplayName(folder.Unusable));
+    if (!folder.NotCopied.isEmpty())
+        lines << QString("Die Bilder %1 konnten nicht nach „%2“ kopiert werden (ist der "
+                         "Datenträger voll?). Beim nächsten Start versucht Brikkado es erneut.")
+                     .arg(folder.NotCopied.join(", "), DisplayName(folder.Path));
+    return lines.join("\n\n");
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // Whole device pixels on a high-density screen: the field is scaled, never blurred.
@@ -41,18 +60,17 @@ int main(int argc, char** argv) {
     font.setPixelSize(11);
     QApplication::setFont(font);
 
-    const QString executable = QCoreApplication::applicationDirPath();
+    const std::filesystem::path executable = ExecutableFolder();
+    std::error_code error;
     const TGameFolder folder =
-        ChooseGameFolder(executable, PlayerDataFolder(), ShippedPictureFolders(executable));
-    QDir::setCurrent(folder.Path);
-    if (!folder.Unusable.isEmpty())
-        QMessageBox::warning(nullptr, "Brikkado",
-                             QString("Der Ordner „%1“ kann nicht angelegt oder beschrieben werden. "
-                                     "Brikkado startet mit seinen eigenen Bildern und "
-                                     "Einstellungen.")
-                                 .arg(QDir::toNativeSeparators(folder.Unusable)));
+        ChooseGameFolder(std::filesystem::current_path(error), executable, PlayerDataFolder(),
+                         ShippedPictureFolders(executable));
+    std::filesystem::current_path(folder.Path, error);
+    if (const QString message = FolderMessage(folder); !message.isEmpty())
+        QMessageBox::warning(nullptr, "Brikkado", message);
 
     MainForm = new TMainForm;
+    if (!folder.KeepsSettings) MainForm->KeepNoSettings();
     TApplication::Guard([] { MainForm->FormCreate(); });
     SetupForm = new TSetupForm(MainForm); // a dialog of the main window for the window system
     TApplication::Guard([] { SetupForm->FormCreate(); });

@@ -1,59 +1,175 @@
 #include "ui/GameFolder.h"
 
-#include <QDir>
+#include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace brikkado {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-bool Holds(const QString& folder, const QString& name) {
-    return QFileInfo(QDir(folder).filePath(name)).isFile();
+fs::path PathOf(const QString& name) {
+#ifdef _WIN32
+    return fs::path(name.toStdWString());
+#else
+    return fs::path(QFile::encodeName(name).toStdString());
+#endif
+}
+
+bool Holds(const fs::path& folder, const QString& name) {
+    std::error_code error;
+    return fs::is_regular_file(folder / PathOf(name), error);
+}
+
+bool HoldsTheGame(const fs::path& folder) {
+    return Holds(folder, "Brikkado.ini") || Holds(folder, "Default32.bmp");
+}
+
+// A name no other start of the game (nor anything else) uses at the same moment.
+fs::path UniqueName(const fs::path& folder, const char* role) {
+    static std::atomic<unsigned> serial{0};
+#ifdef _WIN32
+    const long long pid = _getpid();
+#else
+    const long long pid = getpid();
+#endif
+    const auto clock = std::chrono::steady_clock::now().time_since_epoch().count();
+    return folder / (std::string(".brikkado-") + role + "-" + std::to_string(pid) + "-" +
+                     std::to_string(clock) + "-" + std::to_string(serial++));
+}
+
+// Makes a new file under that name, never opening one that exists (a link included).
+bool CreateExclusively(const fs::path& name, bool& taken) {
+#ifdef _WIN32
+    const int fd = _wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
+    taken = fd < 0 && errno == EEXIST;
+    if (fd >= 0) _close(fd);
+#else
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    taken = fd < 0 && errno == EEXIST;
+    if (fd >= 0) close(fd);
+#endif
+    return fd >= 0;
 }
 
 // The folder exists and a file can be made in it (permission bits alone do not tell: a
 // read-only file system or an ACL may refuse it).
-bool Writable(const QString& folder) {
-    if (!QDir().mkpath(folder)) return false;
-    QFile probe(QDir(folder).filePath(".brikkado-probe"));
-    if (!probe.open(QIODevice::WriteOnly)) return false;
-    probe.close();
-    return probe.remove();
+bool Writable(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!fs::is_directory(folder, error)) return false;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const fs::path probe = UniqueName(folder, "probe");
+        bool taken = false;
+        if (CreateExclusively(probe, taken)) return fs::remove(probe, error);
+        if (!taken) return false;
+    }
+    return false;
+}
+
+// A whole copy or none: a full disk must not leave half a picture that a later start takes
+// for the player's own.
+bool CopyPicture(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    const fs::path part = UniqueName(to.parent_path(), "copy");
+    bool copied = fs::copy_file(from, part, error);
+    // A copy keeps the shipped file's read-only bits; the player's copy is theirs.
+    if (copied) fs::permissions(part, fs::perms::owner_write, fs::perm_options::add, error);
+    if (copied) fs::rename(part, to, error);
+    copied = copied && !error;
+    if (!copied) fs::remove(part, error);
+    return copied;
+}
+
+void CopyShippedPictures(const fs::path& dataFolder, const std::vector<fs::path>& shippedFolders,
+                         QStringList& notCopied) {
+    for (const QString& picture : ShippedPictures) {
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(dataFolder / PathOf(picture), error))) continue;
+        for (const fs::path& shipped : shippedFolders) {
+            if (!Holds(shipped, picture)) continue;
+            if (!CopyPicture(shipped / PathOf(picture), dataFolder / PathOf(picture)))
+                notCopied << picture;
+            break;
+        }
+    }
 }
 
 } // namespace
 
-TGameFolder ChooseGameFolder(const QString& executableFolder, const QString& dataFolder,
-                             const QStringList& shippedFolders) {
-    if (Holds(executableFolder, "Brikkado.ini") || Holds(executableFolder, "Default32.bmp"))
-        return {executableFolder, {}};
-    if (!Writable(dataFolder)) return {shippedFolders.value(0, executableFolder), dataFolder};
-    for (const QString& picture : ShippedPictures) {
-        if (QFileInfo::exists(QDir(dataFolder).filePath(picture))) continue;
-        for (const QString& shipped : shippedFolders)
-            if (Holds(shipped, picture)) {
-                const QString copy = QDir(dataFolder).filePath(picture);
-                // A copy keeps the shipped file's read-only bits; the player's copy is theirs.
-                if (QFile::copy(QDir(shipped).filePath(picture), copy))
-                    QFile::setPermissions(copy, QFile::permissions(copy) | QFile::WriteOwner);
-                break;
-            }
-    }
-    return {dataFolder, {}};
+TGameFolder ChooseGameFolder(const fs::path& currentFolder, const fs::path& executableFolder,
+                             const fs::path& dataFolder,
+                             const std::vector<fs::path>& shippedFolders) {
+    if (HoldsTheGame(currentFolder)) return {currentFolder, {}, {}, true};
+    if (HoldsTheGame(executableFolder)) return {executableFolder, {}, {}, true};
+    if (!Writable(dataFolder))
+        return {shippedFolders.empty() ? executableFolder : shippedFolders.front(),
+                dataFolder,
+                {},
+                false};
+    TGameFolder folder{dataFolder, {}, {}, true};
+    CopyShippedPictures(dataFolder, shippedFolders, folder.NotCopied);
+    return folder;
 }
 
-QString PlayerDataFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/brikkado";
+fs::path ExecutableFolder() {
+#ifdef __linux__
+    std::error_code error;
+    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
+    if (!error) return executable.parent_path();
+#endif
+    return PathOf(QCoreApplication::applicationDirPath());
 }
 
-QStringList ShippedPictureFolders(const QString& executableFolder) {
-    QStringList folders = {QDir::cleanPath(executableFolder + "/" BRIKKADO_SHIPPED_RELATIVE)};
+fs::path PlayerDataFolder() {
+#ifdef _WIN32
+    return PathOf(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) /
+           "brikkado";
+#else
+    // The environment's bytes as they are: a decoded text would name another folder.
+    const fs::path xdg = qgetenv("XDG_DATA_HOME").toStdString();
+    if (xdg.is_absolute()) return xdg / "brikkado";
+    return fs::path(qgetenv("HOME").toStdString()) / ".local/share/brikkado";
+#endif
+}
+
+std::vector<fs::path> ShippedPictureFolders(const fs::path& executableFolder) {
+    std::vector<fs::path> folders = {
+        (executableFolder / BRIKKADO_SHIPPED_RELATIVE).lexically_normal()};
     for (const QString& folder : QStandardPaths::locateAll(
-             QStandardPaths::GenericDataLocation, "brikkado", QStandardPaths::LocateDirectory))
-        if (!folders.contains(QDir::cleanPath(folder))) folders << QDir::cleanPath(folder);
+             QStandardPaths::GenericDataLocation, "brikkado", QStandardPaths::LocateDirectory)) {
+        const fs::path path = PathOf(folder).lexically_normal();
+        if (std::find(folders.begin(), folders.end(), path) == folders.end())
+            folders.push_back(path);
+    }
     return folders;
+}
+
+QString DisplayName(const fs::path& folder) {
+#ifdef _WIN32
+    return QString::fromStdWString(folder.native()).replace('/', '\\');
+#else
+    return QString::fromLocal8Bit(folder.native());
+#endif
 }
 
 } // namespace brikkado

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <stdexcept>
 
 #include "model/Random.h"
 #include "render/FieldPaint.h"
@@ -95,15 +96,33 @@ QString TMainForm::StatusText() const {
 void TMainForm::FormCreate() {
     Randomize(std::uint32_t(QTime::currentTime().msecsSinceStartOfDay()));
     Board = std::make_unique<TField>();
+    const bool read = ReadSettings();
+    Relayout();
+    if (!read)
+        throw std::runtime_error("Die Einstellungen in Brikkado.ini konnten nicht gelesen "
+                                 "werden. Brikkado startet mit den Voreinstellungen und "
+                                 "schreibt die Datei beim Beenden nicht.");
+}
+
+// The defaults, then what the file holds; a file that cannot be read leaves the defaults and
+// is never written, so that what it holds is not lost.
+bool TMainForm::ReadSettings() {
     static_cast<TSettings&>(*this) = TSettings();
-    LoadSettings(*this, Colors);
+    try {
+        LoadSettings(*this, Colors);
+    } catch (const std::exception&) {
+        static_cast<TSettings&>(*this) = TSettings();
+        Colors = DefaultColors;
+        KeepNoSettings();
+        return false;
+    }
     // A hand-edited file may hold anything; the field needs values it can use.
     ClampSettings(*this);
-    Relayout();
+    return true;
 }
 
 void TMainForm::FormDestroy() {
-    SaveSettings(*this, Colors);
+    if (FKeepsSettings) SaveSettings(*this, Colors);
 }
 
 // The strip first: its tiles set the block size, and the background is fitted to the field's

@@ -25,6 +25,10 @@ public:
 
     void FormCreate();
     void FormDestroy();
+    // The settings file is read but never written: its folder is not the player's, or it
+    // could not be read (the defaults would replace what it holds).
+    void KeepNoSettings() { FKeepsSettings = false; }
+    bool KeepsSettings() const { return FKeepsSettings; }
 
     void Relayout();
     void DrawBoard(int dx, int dy);
@@ -58,6 +62,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    bool ReadSettings();
     void FitToScreen();
     void DrawMoveFrame(int dx, int dy);
 
@@ -65,6 +70,7 @@ private:
     std::unique_ptr<TField> Board;
     int BestGroup = 0;
     QSize FFittedFrame; // the frame the window's size was last fitted with
+    bool FKeepsSettings = true;
     TFramePacer FPacer;
 };
 

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <tuple>
 
 #include "tests/BmpFiles.h"
@@ -233,10 +234,11 @@ TEST_F(IniFile, WritesBetweenBeginAndEndUpdateReplaceTheFileOnce) {
 class FailedSave : public IniFile {
 protected:
     static constexpr const char* Before = "; kept\n[S]\nk=1\n";
-    void ExpectFailure(TIniFile& ini) {
+    // valueSize: more than a disk block, so that a full disk has no room for it.
+    void ExpectFailure(TIniFile& ini, std::size_t valueSize = 3000) {
         try {
             ini.BeginUpdate();
-            ini.WriteString("S", "k", std::string(3000, 'v'));
+            ini.WriteString("S", "k", std::string(valueSize, 'v'));
             ini.WriteString("S", "j", "2");
             ini.EndUpdate();
             ADD_FAILURE() << "no error";
@@ -288,11 +290,62 @@ TEST_F(FailedSave, AFolderThatCannotBeWritten) {
     EXPECT_EQ(TIniFile(Name()).ReadString("S", "k", ""), "new");
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 #else
+    // The file itself read-only with it: a writable file is written in place (below).
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath("test.ini"), QFile::ReadOwner));
     const test::TReadOnlyFolder readOnly(dir.path());
     if (!readOnly.Ready()) GTEST_SKIP() << "no folder can be made read-only here";
     ExpectFailure(ini);
 #endif
 }
+
+#ifndef _WIN32
+// Where a new file cannot take the old one's place (a writable file in a folder that is not,
+// as a shared game folder often is; a file with a second name, which a new file would part
+// from the first), the file is written in place: every name sees the new settings.
+TEST_F(IniFile, AFileThatCannotBeReplacedIsWrittenInPlace) {
+    for (const bool linked : {false, true}) {
+        Write("[S]\nk=1\n");
+        const QString file = dir.filePath("test.ini"), other = dir.filePath("other.ini");
+        QFile::remove(other);
+        if (linked) {
+            ASSERT_EQ(::link(QFile::encodeName(file), QFile::encodeName(other)), 0);
+        }
+        struct stat before {};
+        ::stat(QFile::encodeName(file), &before);
+        {
+            std::optional<test::TReadOnlyFolder> readOnly;
+            if (!linked) readOnly.emplace(dir.path(), file);
+            if (readOnly && !readOnly->Ready()) GTEST_SKIP() << "no folder can be made read-only";
+            TIniFile(Name()).WriteString("S", "k", std::string(5000, '2'));
+        }
+        EXPECT_EQ(Contents(), "[S]\nk=" + std::string(5000, '2') + "\n") << linked;
+        struct stat after {};
+        ::stat(QFile::encodeName(file), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino) << linked;
+        if (linked) {
+            QFile second(other);
+            ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+            EXPECT_EQ(second.readAll().toStdString(), Contents());
+            TIniFile(Name()).WriteString("S", "k", "3"); // shorter: cut to its length
+            EXPECT_EQ(Contents(), "[S]\nk=3\n");
+        }
+    }
+}
+
+// A full disk stops a save in place before a byte of the file changes.
+TEST_F(FailedSave, AFullDiskInPlace) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("disk"));
+    const test::TSmallDisk disk(dir.filePath("disk"), 64);
+    if (!disk.Ready()) GTEST_SKIP() << "no file system can be mounted here";
+    const QString name = QDir(disk.Folder()).filePath("test.ini");
+    test::WriteFile(name, Before);
+    ASSERT_EQ(::link(QFile::encodeName(name), QFile::encodeName(name + ".2")), 0);
+    disk.Fill();
+    TIniFile ini(name.toStdString());
+    ExpectFailure(ini, 20000);
+    QFile::remove(name + ".2");
+}
+#endif
 
 // Whoever asks, as Windows' own INI functions do.
 TEST_F(FailedSave, AFileWithoutWritePermission) {
@@ -306,7 +359,8 @@ TEST_F(FailedSave, AFileWithoutWritePermission) {
 TEST_F(IniFile, AReplacedFileKeepsItsPermissionsAndLinks) {
     Write("[S]\nk=1\n");
     const QString file = dir.filePath("test.ini");
-    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    ASSERT_TRUE(
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     const QFile::Permissions before = QFileInfo(file).permissions();
 #ifdef _WIN32
     // What Qt makes there is a shortcut, which Windows' file functions do not follow.

@@ -9,6 +9,8 @@
 
 #include <random>
 
+#include <unistd.h>
+
 #include "settings/INIFileEx.h"
 #include "settings/LoadStore.h"
 #include "tests/BmpFiles.h"
@@ -70,14 +72,14 @@ TEST_F(Settings, WithoutAFileTheDefaultsStayAndASaveWritesThemAll) {
     EXPECT_EQ(settings.FWidth, 10);
     EXPECT_EQ(settings.Background, "DefaultBack.jpg");
     SaveSettings(settings, colors);
-    EXPECT_EQ(Contents(),
-              test::NewFileText(
-                  "[Brikkado]\n"
-                  "FWidth=10\nFHeight=16\nBWidth=32\nBHeight=32\nFColors=5\nAnimSpeed=3\n"
-                  "BitmapName=Default32.bmp\nBackground=DefaultBack.jpg\n"
-                  "Color0=#102030\nColor1=#C00000\nColor2=#00C000\nColor3=#0000C0\n"
-                  "Color4=#00C0C0\nColor5=#C000C0\nColor6=#C0C000\nColor7=#C0C0C0\n"
-                  "Color8=#EFCDAB\nColor9=#BADCFE\n"));
+    EXPECT_EQ(
+        Contents(),
+        test::NewFileText("[Brikkado]\n"
+                          "FWidth=10\nFHeight=16\nBWidth=32\nBHeight=32\nFColors=5\nAnimSpeed=3\n"
+                          "BitmapName=Default32.bmp\nBackground=DefaultBack.jpg\n"
+                          "Color0=#102030\nColor1=#C00000\nColor2=#00C000\nColor3=#0000C0\n"
+                          "Color4=#00C0C0\nColor5=#C000C0\nColor6=#C0C000\nColor7=#C0C0C0\n"
+                          "Color8=#EFCDAB\nColor9=#BADCFE\n"));
 }
 
 TEST_F(Settings, SaveThenLoadGivesBackEveryValue) {
@@ -126,29 +128,44 @@ TEST_F(Settings, OtherKeysAndSectionsSurviveASave) {
 }
 
 // A save killed at any moment leaves the file holding one whole save, every key of it, and
-// what the killed saves leave behind goes with the next save.
+// what the killed saves leave behind goes with the next save. A file with a second name is
+// written in place, and holds one whole save too.
 TEST_F(Settings, AKilledSaveLeavesOneWholeSave) {
     std::mt19937 rng(11);
-    for (int kill = 0; kill < 30; ++kill) {
-        QProcess saver;
-        saver.setWorkingDirectory(dir.path());
-        saver.start(QCoreApplication::applicationDirPath() + "/" BRIKKADO_SAVER, {});
-        // Timed from its first save: a slow start on a busy machine cannot put a kill before it.
-        ASSERT_TRUE(saver.waitForReadyRead(60000));
-        QThread::msleep(rng() % 30);
-        saver.kill();
-        saver.waitForFinished();
-        TSettings settings;
-        TColorTable colors{};
-        LoadSettings(settings, colors);
-        const int k = settings.FWidth;
-        ASSERT_GT(k, 0) << Contents();
-        for (const auto& s : IntegerSettings) ASSERT_EQ(settings.*s.Field, k) << Contents();
-        for (const auto& s : TextSettings) ASSERT_EQ(settings.*s.Field, std::to_string(k));
-        for (const TColor c : colors) ASSERT_EQ(c, TColor(k)) << Contents();
+    for (const bool linked : {false, true}) {
+        QFile::remove("Brikkado.ini");
+        QFile::remove("Zweitname.ini");
+        if (linked) {
+            SaveSettings(TSettings(), DefaultColors);
+            ASSERT_EQ(::link("Brikkado.ini", "Zweitname.ini"), 0);
+        }
+        for (int kill = 0; kill < 30; ++kill) {
+            QProcess saver;
+            saver.setWorkingDirectory(dir.path());
+            saver.start(QCoreApplication::applicationDirPath() + "/" BRIKKADO_SAVER, {});
+            // Timed from its first save: a slow start on a busy machine cannot put a kill
+            // before it.
+            ASSERT_TRUE(saver.waitForReadyRead(60000));
+            QThread::msleep(rng() % 30);
+            saver.kill();
+            saver.waitForFinished();
+            TSettings settings;
+            TColorTable colors{};
+            LoadSettings(settings, colors);
+            const int k = settings.FWidth;
+            ASSERT_GT(k, 0) << Contents();
+            for (const auto& s : IntegerSettings) ASSERT_EQ(settings.*s.Field, k) << Contents();
+            for (const auto& s : TextSettings) ASSERT_EQ(settings.*s.Field, std::to_string(k));
+            for (const TColor c : colors) ASSERT_EQ(c, TColor(k)) << Contents();
+        }
+        if (linked) {
+            QFile other("Zweitname.ini");
+            ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+            EXPECT_EQ(other.readAll().toStdString(), Contents()) << "one file, two names";
+        }
+        SaveSettings(TSettings(), DefaultColors);
+        EXPECT_EQ(QDir().entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
     }
-    SaveSettings(TSettings(), DefaultColors);
-    EXPECT_EQ(QDir().entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(Settings, ASaveThatCannotWriteThrows) {
