@@ -26,14 +26,18 @@ TFramePacer::TFramePacer() : TFramePacer(SteadyNow, WaitUntil) {}
 TFramePacer::TFramePacer(TClock clock, TWait wait)
     : FClock(std::move(clock)), FWait(std::move(wait)) {}
 
-void TFramePacer::BeforeFrame(bool animated, std::chrono::nanoseconds interval) {
-    if (!animated || !FLastAnimated) return;
+void TFramePacer::StartMove() {
+    FInMove = false;
+}
+
+void TFramePacer::BeforeFrame(std::chrono::nanoseconds interval) {
+    if (!FInMove) return;
     const auto due = FLastShown + interval;
     if (FClock() < due) FWait(due);
 }
 
-void TFramePacer::AfterFrame(bool animated) {
-    FLastAnimated = animated;
+void TFramePacer::AfterFrame() {
+    FInMove = true;
     FLastShown = FClock();
 }
 

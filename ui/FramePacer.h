@@ -16,16 +16,19 @@ public:
     TFramePacer();
     TFramePacer(TClock clock, TWait wait);
 
-    // Before a frame goes up: a frame of the animation that follows another waits until
-    // interval has passed since that one went up. Any other frame goes up at once.
-    void BeforeFrame(bool animated, std::chrono::nanoseconds interval);
+    // The next frame is a move's first: it goes up at once.
+    void StartMove();
+    // Before a frame goes up: any frame of a move after its first waits until interval has
+    // passed since the one before went up, so that each one is seen, the still frames (the
+    // group gone, the blocks landed) as much as those in motion.
+    void BeforeFrame(std::chrono::nanoseconds interval);
     // The frame is on the screen.
-    void AfterFrame(bool animated);
+    void AfterFrame();
 
 private:
     TClock FClock;
     TWait FWait;
-    bool FLastAnimated = false;
+    bool FInMove = false; // a frame of the current move is up
     std::chrono::nanoseconds FLastShown{0};
 };
 

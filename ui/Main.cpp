@@ -1,5 +1,6 @@
 #include "ui/Main.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCheckBox>
 #include <QLayout>
 #include <QLineEdit>
@@ -183,10 +184,11 @@ void TMainForm::FitToScreen() {
 }
 
 // The title bar and borders the window system gives the window: known once it has framed the
-// window, which happens after it was shown; until then the style's guess.
+// window, which happens after it was shown, and then none where it gives no frame at all;
+// until then the style's guess.
 QSize TMainForm::FrameExtras() const {
     const QSize known = frameGeometry().size() - size();
-    if (!known.isEmpty()) return known;
+    if (!known.isEmpty() || isVisible()) return known;
     const int border = 2 * style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
     return {border, border + style()->pixelMetric(QStyle::PM_TitleBarHeight)};
 }
@@ -214,17 +216,19 @@ void TMainForm::DrawBoard(int dx, int dy) {
     DrawField(*Board, FUi->Box->Canvas(), BWidth, BHeight, dx, dy);
 }
 
-// A frame of a move: what changed goes to the screen, and the animation's frames keep pace
-// with the screen's refresh (60 Hz where the screen reports none).
+// A frame of a move: what changed goes to the screen, and the frames keep pace with the
+// screen's refresh (60 Hz where the screen reports none). Between frames the window system's
+// requests to repaint are served (another window that covered the field went away), but no
+// input: that waits until the move is over.
 void TMainForm::DrawMoveFrame(int dx, int dy) {
-    const bool animated = dx != 0 || dy != 0;
     const qreal rate = screen() ? screen()->refreshRate() : 0;
     const std::chrono::nanoseconds interval(qint64(1e9 / (rate >= 1 && rate <= 1000 ? rate : 60)));
     const TRect part = RenderFieldChanges(*Board, BWidth, BHeight, dx, dy);
-    FPacer.BeforeFrame(animated, interval);
+    FPacer.BeforeFrame(interval);
     if (part.Left < part.Right)
         FUi->Box->Canvas().Draw(part.Left, part.Top, FieldBitmap->Image(), part);
-    FPacer.AfterFrame(animated);
+    FPacer.AfterFrame();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TMainForm::BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
@@ -239,8 +243,13 @@ void TMainForm::BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
                                  .arg(Board->HistoryPos() + 1)
                                  .arg(size)
                                  .arg(BestGroup));
+    FPacer.StartMove();
     Collapse(*Board, BWidth, BHeight, AnimSpeed, [this](int dx, int dy) { DrawMoveFrame(dx, dy); });
     CheckGameOver();
+    // What the frames held back (clicks, a close from the window manager) is taken up now,
+    // not only when the next event from the window system happens to wake the event loop.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
 }
 
 bool TMainForm::FindMove() {

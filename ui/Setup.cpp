@@ -23,6 +23,11 @@ namespace brikkado {
 
 TSetupForm* SetupForm = nullptr;
 
+namespace {
+const QString GreetingText = "Viel Vergnügen!";
+const QString ScrollsText = "Das Spielfeld wird mit Bildlauf gezeigt.";
+} // namespace
+
 TColorPanel::TColorPanel(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
@@ -207,19 +212,17 @@ void TSetupForm::FormShow() {
 }
 
 // The size the window will have: at least as wide as its bars need, at most its screen's free
-// area. A field larger than that shows its whole size and that it will scroll.
+// area. A field larger than that shows its whole size, and the line below the colours says
+// that it will scroll.
 void TSetupForm::SizeChange(QObject* sender) {
     const bool tiles = CBitmap->isChecked() && FTileSize > 0; // may pass the up-downs' range
     const QSize field(CFWidth->Position() * (tiles ? FTileSize : CBWidth->Position()),
                       CFHeight->Position() * (tiles ? FTileSize : CBHeight->Position()));
     bool scrolls = false;
     const QSize window = MainForm->WindowSizeFor(field, &scrolls) + MainForm->FrameExtras();
-    if (scrolls)
-        LPixSize->setText(QString("%1x%2 Pixel\nmit Bildlauf")
-                              .arg(field.width() + ExtraWidth)
-                              .arg(field.height() + ExtraHeight));
-    else
-        LPixSize->setText(QString("%1x%2 Pixel").arg(window.width()).arg(window.height()));
+    const QSize shown = scrolls ? field + QSize(ExtraWidth, ExtraHeight) : window;
+    LPixSize->setText(QString("%1x%2 Pixel").arg(shown.width()).arg(shown.height()));
+    LCommercial->setText(scrolls ? ScrollsText : GreetingText);
     if (sender) BOK->setEnabled(true);
 }
 
@@ -233,6 +236,7 @@ void TSetupForm::CBitmapClick(QObject* sender) {
     BBitmap->setEnabled(c);
     for (QWidget* size : std::initializer_list<QWidget*>{EBWidth, CBWidth, EBHeight, CBHeight})
         size->setEnabled(!c); // with tiles, the block size is the tiles' edge length
+    SizeChange(nullptr);      // without them, the up-downs' block size counts again
     if (sender) BOK->setEnabled(true);
 }
 

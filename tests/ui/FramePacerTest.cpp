@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "model/Field.h"
 #include "tests/BoardText.h"
 
@@ -10,46 +12,50 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A move's frames through the pacer, on a clock that moves only when the pacer waits.
+// A move's frames through the pacer, on a clock that moves only when the pacer waits: for
+// each frame, whether it was animated and whether it waited.
 struct PacedMove {
-    int Frames = 0, Animated = 0, Waits = 0;
+    std::vector<std::pair<bool, bool>> Frames;
     std::chrono::nanoseconds Now{0};
+    bool Waited = false;
+    TFramePacer Pacer{[this] { return Now; },
+                      [this](std::chrono::nanoseconds until) {
+                          Waited = true;
+                          Now = until;
+                      }};
 
     void Play(const test::BoardText& rows, int col, int row, int block, int step) {
         TField board;
         test::SetBoard(board, rows);
-        TFramePacer pacer([this] { return Now; },
-                          [this](std::chrono::nanoseconds until) {
-                              ++Waits;
-                              Now = until;
-                          });
         ASSERT_GE(board.MarkGroup(col, row), 2);
+        Pacer.StartMove();
         Collapse(board, block, block, step, [&](int dx, int dy) {
-            const bool animated = dx != 0 || dy != 0;
             Now += 1ms; // rendering the frame
-            pacer.BeforeFrame(animated, 16ms);
-            ++Frames;
-            Animated += animated;
-            pacer.AfterFrame(animated);
+            Waited = false;
+            Pacer.BeforeFrame(16ms);
+            Frames.push_back({dx != 0 || dy != 0, Waited});
+            Pacer.AfterFrame();
         });
     }
 };
 
-// One refresh between animation frames, none before the first or around the still frames.
-TEST(FramePacer, AMoveOfNFramesWaitsNMinusOneIntervals) {
+// The first frame (the group gone) at once, every later one a refresh after the one before:
+// the still frame after the clearing and the last step before the blocks land are seen too.
+TEST(FramePacer, EveryFrameOfAMoveAfterItsFirstStaysUpForARefresh) {
     PacedMove move;
     move.Play({"ABA", "BBA", "ABA"}, 1, 1, 8, 2); // one fall and one shift of 8 px, 2 a frame
-    EXPECT_EQ(move.Animated, 8);
-    EXPECT_EQ(move.Frames, 10); // and the frames after the clearing and at the end
-    EXPECT_EQ(move.Waits, 7);
-    EXPECT_EQ(move.Now, 7 * 16ms + 3ms); // the first animated and the two still ones at once
-}
-
-TEST(FramePacer, AStepLargerThanTheBlockWaitsNone) {
-    PacedMove move;
-    move.Play({"ABA", "BBA", "ABA"}, 1, 1, 8, 9);
-    EXPECT_EQ(move.Animated, 0);
-    EXPECT_EQ(move.Waits, 0);
+    const std::vector<std::pair<bool, bool>> expected = {
+        {false, false},                                           // the group gone, at once
+        {true, true},   {true, true}, {true, true}, {true, true}, // the fall
+        {true, true},   {true, true}, {true, true}, {true, true}, // the shift
+        {false, true},                                            // landed
+    };
+    EXPECT_EQ(move.Frames, expected);
+    EXPECT_EQ(move.Now, 9 * 16ms + 1ms);
+    // The next move's first frame goes up at once again.
+    move.Frames.clear();
+    move.Play({"AA"}, 0, 0, 8, 9);
+    EXPECT_EQ(move.Frames, (std::vector<std::pair<bool, bool>>{{false, false}, {false, true}}));
 }
 
 // A frame whose drawing took longer than a refresh goes up at once.
@@ -57,9 +63,10 @@ TEST(FramePacer, ASlowFrameIsNotDelayedFurther) {
     std::chrono::nanoseconds now{0};
     int waits = 0;
     TFramePacer pacer([&] { return now; }, [&](std::chrono::nanoseconds) { ++waits; });
-    pacer.AfterFrame(true);
+    pacer.StartMove();
+    pacer.AfterFrame();
     now = 20ms;
-    pacer.BeforeFrame(true, 16ms);
+    pacer.BeforeFrame(16ms);
     EXPECT_EQ(waits, 0);
 }
 

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -151,9 +152,18 @@ TEST_F(Dialog, ThePredictedSizeIsTheSizeTheWindowTakes) {
     WhileOpen([&] {
         while (Controls().CFWidth->Position() < 99) Controls().CFWidth->Step(true);
         while (Controls().CFHeight->Position() < 99) Controls().CFHeight->Step(true);
-        EXPECT_EQ(Controls().LPixSize->text(), QString("%1x%2 Pixel\nmit Bildlauf")
+        EXPECT_EQ(Controls().LPixSize->text(), QString("%1x%2 Pixel")
                                                    .arg(99 * 120 + SetupForm->ExtraWidth)
                                                    .arg(99 * 120 + SetupForm->ExtraHeight));
+        EXPECT_EQ(Controls().LCommercial->text(), "Das Spielfeld wird mit Bildlauf gezeigt.");
+        // Without the tiles the up-downs' block size counts again.
+        Controls().CBitmap->setChecked(false);
+        EXPECT_EQ(Controls().LPixSize->text(), QString("%1x%2 Pixel")
+                                                   .arg(99 * 99 + SetupForm->ExtraWidth)
+                                                   .arg(99 * 99 + SetupForm->ExtraHeight));
+        while (Controls().CFWidth->Position() > 1) Controls().CFWidth->Step(false);
+        while (Controls().CFHeight->Position() > 3) Controls().CFHeight->Step(false);
+        EXPECT_EQ(Controls().LCommercial->text(), "Viel Vergnügen!");
     });
 }
 
@@ -237,6 +247,39 @@ TEST_F(Dialog, TheControlsKeepTheirRangesAndHints) {
     EXPECT_EQ(SetupForm->ColorPanels[6]->geometry(), QRect(28, 36, 20, 20));
     EXPECT_TRUE(Controls().BOK->text() == "OK" && Controls().BCancel->text() == "Abbrechen");
     EXPECT_EQ(Controls().BBitmap->text(), QString(QChar(0x2026)));
+}
+
+// Every control where the layout puts it; labels take the size of their text, so only their
+// place counts, and the predicted size keeps to one line.
+TEST_F(Dialog, TheControlsLieWhereTheLayoutPutsThem) {
+    Start("BitmapName=\n");
+    SetupForm->FormShow();
+    const TSetupForm& d = Controls();
+    const std::pair<const QWidget*, QRect> sized[] = {
+        {d.GFB, {0, 1, 109, 161}},         {d.EFWidth, {8, 32, 25, 21}},
+        {d.CFWidth, {33, 32, 15, 21}},     {d.EFHeight, {60, 32, 25, 21}},
+        {d.CFHeight, {85, 32, 15, 21}},    {d.EBWidth, {8, 72, 25, 21}},
+        {d.CBWidth, {33, 72, 15, 21}},     {d.EBHeight, {60, 72, 25, 21}},
+        {d.CBHeight, {85, 72, 15, 21}},    {d.EFColors, {8, 128, 25, 21}},
+        {d.CFColors, {33, 128, 15, 21}},   {d.GAnim, {0, 168, 109, 65}},
+        {d.EAnimSpeed, {8, 32, 25, 21}},   {d.CAnimSpeed, {33, 32, 15, 21}},
+        {d.GBitmap, {116, 1, 159, 49}},    {d.EBitmap, {8, 20, 121, 21}},
+        {d.BBitmap, {130, 20, 21, 21}},    {d.GBackground, {116, 56, 159, 49}},
+        {d.EBackground, {8, 20, 121, 21}}, {d.BBackground, {130, 20, 21, 21}},
+        {d.GColors, {116, 111, 159, 66}},  {d.LCommercial, {116, 188, 159, 13}},
+        {d.BOK, {120, 208, 75, 25}},       {d.BCancel, {200, 208, 75, 25}},
+    };
+    for (const auto& [control, where] : sized)
+        EXPECT_EQ(control->geometry(), where) << control->objectName().toStdString();
+    const std::pair<const QWidget*, QPoint> placed[] = {
+        {d.LFSize, {8, 18}},        {d.LBSize, {8, 58}},     {d.LPixSize, {8, 96}},
+        {d.LFColors, {8, 114}},     {d.LAnimSpeed, {8, 18}}, {d.CBitmap, {124, 0}},
+        {d.CBackground, {124, 55}},
+    };
+    for (const auto& [control, where] : placed)
+        EXPECT_EQ(control->pos(), where) << control->objectName().toStdString();
+    EXPECT_LE(d.LPixSize->geometry().bottom(), d.LFColors->geometry().top() - 1);
+    EXPECT_EQ(d.LPixSize->text().count('\n'), 0);
 }
 
 TEST_F(Dialog, NeitherEnterNorEscapeClosesIt) {

@@ -1,0 +1,72 @@
+"""What the smoke tests share: a virtual X screen, the game's window on it, its pixels, and
+closing it as a window manager does."""
+import os
+import subprocess
+import time
+
+from Xlib import X, display, protocol
+
+
+class VirtualScreen:
+    """Xvfb on a display it picks itself (-displayfd): a number guessed from the socket folder
+    races with other X servers, and abstract sockets are shared even across chroots."""
+
+    def __init__(self, size="1280x1024x24"):
+        read, write = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp"],
+            pass_fds=(write,), stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as names:
+            number = names.readline().strip()
+        if not number:
+            self.server.kill()
+            raise SystemExit("smoke: Xvfb did not start")
+        self.name = f":{number}"
+        self.dpy = display.Display(self.name)
+
+    def close(self):
+        self.dpy.close()
+        self.server.terminate()
+        self.server.wait(10)
+
+
+def find_window(dpy, title, timeout):
+    end = time.time() + timeout
+    while time.time() < end:
+        stack = [dpy.screen().root]
+        while stack:
+            window = stack.pop()
+            try:
+                if (window.get_wm_name() == title and
+                        window.get_attributes().map_state == X.IsViewable):
+                    return window
+                stack.extend(window.query_tree().children)
+            except Exception:
+                pass  # a window that went away meanwhile
+        time.sleep(0.1)
+    return None
+
+
+def grab(dpy, window):
+    """The window's place on the screen, its size and its pixels (4 bytes each, BGRX)."""
+    geometry = window.get_geometry()
+    origin = window.translate_coords(dpy.screen().root, 0, 0)
+    x, y = -origin.x, -origin.y
+    pixels = dpy.screen().root.get_image(x, y, geometry.width, geometry.height, X.ZPixmap,
+                                         0xFFFFFFFF).data
+    return x, y, geometry.width, geometry.height, pixels
+
+
+def changed_pixels(a, b):
+    return sum(1 for i in range(0, min(len(a), len(b)), 4) if a[i:i + 3] != b[i:i + 3])
+
+
+def close_window(dpy, window):
+    """WM_DELETE_WINDOW, as a window manager's close button sends it."""
+    protocols = dpy.intern_atom("WM_PROTOCOLS")
+    close = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                         data=(32, [dpy.intern_atom("WM_DELETE_WINDOW"),
+                                                    X.CurrentTime, 0, 0, 0]))
+    window.send_event(close)
+    dpy.flush()
