@@ -15,7 +15,9 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
 
 #ifdef __linux__
 #include <linux/falloc.h>
@@ -159,6 +161,31 @@ bool OverwriteFile(const QString& name, std::string_view bytes, const TWriteByte
 }
 
 } // namespace
+
+bool ReadAtMost(QFile& file, qint64 limit, std::string& bytes) {
+    constexpr qint64 Chunk = 1 << 20;
+    bytes.clear();
+    // The size it reports is a first guess; the end of the data decides.
+    // Whole chunks where it says little: some files of the system take only aligned reads.
+    bytes.resize(std::size_t(std::min(std::max(file.size() + 1, Chunk), limit + 1)));
+    qint64 got = 0;
+    for (;;) {
+        if (got == qint64(bytes.size())) {
+            if (got > limit) break;
+            bytes.resize(std::size_t(std::min(got + Chunk, limit + 1)));
+        }
+        const qint64 n = file.read(bytes.data() + got, qint64(bytes.size()) - got);
+        if (n < 0) break;
+        if (n == 0) {
+            bytes.resize(std::size_t(got));
+            return true;
+        }
+        got += n;
+    }
+    bytes.clear();
+    bytes.shrink_to_fit();
+    return false;
+}
 
 bool WriteAllBytes(QFile& file, std::string_view bytes) {
     return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());

@@ -1,6 +1,6 @@
-// Replacing a file's bytes in one step: the new bytes go into a temporary file beside it,
-// reach the disk, and only then take the file's place, so that after any failure or crash
-// the file holds either all of its old bytes or all of the new ones.
+// Reading a whole file within a limit, and replacing a file's bytes in one step: the new bytes go
+// into a temporary file beside it, reach the disk, and only then take the file's place, so that
+// after any failure or crash the file holds either all of its old bytes or all of the new ones.
 #pragma once
 
 #include <QString>
@@ -11,6 +11,11 @@
 class QFile;
 
 namespace brikkado {
+
+// Reads the open file to its end into bytes, however large the file says it is (a file of
+// the system's may say 0 and never end); false, with bytes cleared, when it holds more than
+// limit bytes or a read fails.
+bool ReadAtMost(QFile& file, qint64 limit, std::string& bytes);
 
 // Writes all of bytes to the open file; false on any error. Saves write through it, and the
 // tests put a failing one in its place.

@@ -226,11 +226,7 @@ TRead ReadFile(const std::string& name, std::string& bytes) {
     if (!info.isFile()) return TRead::Missing;
     QFile file(fileName);
     if (info.size() > MaxFileSize || !file.open(QIODevice::ReadOnly)) return TRead::Unreadable;
-    bytes.resize(std::size_t(info.size()));
-    const qint64 got = file.read(bytes.data(), qint64(bytes.size()));
-    if (got < 0 || !file.atEnd()) return TRead::Unreadable;
-    bytes.resize(std::size_t(got));
-    return TRead::Read;
+    return ReadAtMost(file, MaxFileSize, bytes) ? TRead::Read : TRead::Unreadable;
 }
 
 std::string_view Body(std::string_view text, const TLine& line) {
@@ -454,8 +450,10 @@ TIniFile::~TIniFile() = default;
 // same in a file of any size. Lines that can be neither cost only the memchr that passes them.
 void TIniFile::Index(const TWantedNames* wanted) const {
     const std::string_view text = FText;
-    // Each name has a "[" or an "=" in its line.
-    TNameTable<TSlot> table(FSlots, text, wanted ? wanted->Size() : CountOf(text, '[', '='));
+    // Each name has a "[" or an "=" in its line, and a line of its own.
+    const std::size_t names =
+        wanted ? wanted->Size() : std::min(CountOf(text, '[', '='), CountOf(text, '\n', '\r') + 1);
+    TNameTable<TSlot> table(FSlots, text, names);
     const auto isWanted = [&](std::string_view section, std::string_view key, std::uint32_t hash) {
         return !wanted || wanted->Has(section, key, hash);
     };
@@ -600,6 +598,8 @@ std::string TIniFile::Applied(const std::vector<TChange>& changes) const {
     struct TEdit {
         std::size_t At, End; // the bytes replaced; At == End for an insertion
         std::string Text;
+        bool NewLines;     // whole lines put in at a line's start, else a value replaced
+        std::string Break; // for new lines after a last line that has no line end
     };
     std::vector<TEdit> edits;
     std::vector<std::pair<std::string, std::vector<std::string>>> newSections; // name, lines
@@ -612,12 +612,6 @@ std::string TIniFile::Applied(const std::vector<TChange>& changes) const {
         if (end > 0 && text[end - 1] == '\r') --end;
         return end < at ? std::string(text.substr(end, at - end)) : FLineBreak;
     };
-    const auto newLine = [&](std::size_t at, const TChange& change) {
-        const std::string brk = breakBefore(at);
-        // The last line of a file without a final line end gets one first.
-        const bool ends = at == 0 || IsBreak(text[at - 1]);
-        return Join({ends ? "" : brk, change.Key, "=", Quote(change.Value), brk});
-    };
     for (const TChange& change : changes) {
         if (const long at = Find(change.Section, change.Key); at >= 0) {
             const TLine line = LineAt(text, std::size_t(at));
@@ -627,9 +621,11 @@ std::string TIniFile::Applied(const std::vector<TChange>& changes) const {
             KeyOf(Body(text, line), key, from);
             from += line.Start;
             while (from < line.End && IsBlank(text[from])) ++from;
-            edits.push_back({from, line.End, Quote(change.Value)});
+            edits.push_back({from, line.End, Quote(change.Value), false, {}});
         } else if (const long at = InsertionPoint(change.Section); at >= 0) {
-            edits.push_back({std::size_t(at), std::size_t(at), newLine(std::size_t(at), change)});
+            const std::string brk = breakBefore(std::size_t(at));
+            edits.push_back({std::size_t(at), std::size_t(at),
+                             Join({change.Key, "=", Quote(change.Value), brk}), true, brk});
         } else {
             auto known = std::find_if(newSections.begin(), newSections.end(), [&](const auto& s) {
                 return SameName(s.first, change.Section);
@@ -644,21 +640,24 @@ std::string TIniFile::Applied(const std::vector<TChange>& changes) const {
     for (const auto& [name, lines] : newSections) {
         const std::size_t at = text.size();
         const std::string brk = breakBefore(at);
-        std::string block = at == 0 || IsBreak(text[at - 1]) ? "" : brk;
+        std::string block;
         for (const std::string& line : lines) block += Join({line, brk});
-        edits.push_back({at, at, block});
+        edits.push_back({at, at, block, true, brk});
     }
-    // In text order; at one place, insertions (in the order written) before a replacement.
+    // In text order; at one place (only the end of a file without a final line end), the
+    // value of its last line first, then the new lines in the order written.
     std::stable_sort(edits.begin(), edits.end(), [](const TEdit& a, const TEdit& b) {
-        return a.At != b.At ? a.At < b.At : (a.At == a.End) > (b.At == b.End);
+        return a.At != b.At ? a.At < b.At : a.NewLines < b.NewLines;
     });
     std::string out;
     std::size_t size = text.size();
-    for (const TEdit& edit : edits) size += edit.Text.size();
+    for (const TEdit& edit : edits) size += edit.Break.size() + edit.Text.size();
     out.reserve(size);
     std::size_t done = 0;
     for (const TEdit& edit : edits) {
         out.append(text.substr(done, edit.At - done));
+        // The last line of a file without a final line end gets one first.
+        if (edit.NewLines && !out.empty() && !IsBreak(out.back())) out.append(edit.Break);
         out.append(edit.Text);
         done = edit.End;
     }

@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <cstdio> // before the decoder's header, which needs FILE
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
+
+#include "platform/FileReplace.h"
 
 namespace brikkado {
 
@@ -58,7 +61,7 @@ void CmykToDevice(const JSAMPLE* cmyk, int width, std::uint32_t* out) {
 // that nothing with a destructor is skipped.
 class TDecoder {
 public:
-    explicit TDecoder(const QByteArray& bytes) {
+    explicit TDecoder(const std::string& bytes) {
         Info.err = jpeg_std_error(&Errors.Manager);
         Errors.Manager.error_exit = TErrors::Exit;
         Errors.Manager.emit_message = TErrors::Message;
@@ -70,7 +73,7 @@ public:
         // Enough for the largest picture accepted, progressive CMYK included; beyond it the
         // decoder stops instead of asking for more.
         Info.mem->max_memory_to_use = long(2 * JpegAllocationLimitMiB) << 20;
-        jpeg_mem_src(&Info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+        jpeg_mem_src(&Info, reinterpret_cast<const unsigned char*>(bytes.data()),
                      static_cast<unsigned long>(bytes.size()));
         jpeg_read_header(&Info, TRUE);
         Info.out_color_space =
@@ -126,7 +129,8 @@ void TJPEGImage::LoadFromFile(const std::string& name) {
     if (!info.isFile() || !info.isReadable() ||
         info.size() > qint64(JpegAllocationLimitMiB) << 20 || !file.open(QIODevice::ReadOnly))
         throw unreadable();
-    const QByteArray bytes = file.readAll();
+    std::string bytes;
+    if (!ReadAtMost(file, qint64(JpegAllocationLimitMiB) << 20, bytes)) throw unreadable();
     TDecoder decoder(bytes);
     if (!decoder.HeaderRead || decoder.Width() < 1 || decoder.Height() < 1) throw unreadable();
     if (std::int64_t(decoder.Width()) * decoder.Height() * 4 > std::int64_t(JpegAllocationLimitMiB)

@@ -437,7 +437,8 @@ int LoadBlockBitmap(const std::string& name) {
     // Each tile is as tall as the strip is wide, whatever the strip's height: the tiles
     // together must keep to the limit the strip itself keeps to.
     const std::int64_t w = strip->Width();
-    if (MaxColors * w * w * 4 > std::int64_t(BitmapAllocationLimitMiB) << 20) return 0;
+    if (w < MinTileSize || MaxColors * w * w * 4 > std::int64_t(BitmapAllocationLimitMiB) << 20)
+        return 0;
     std::array<std::unique_ptr<TBitmap>, MaxColors> tiles;
     try {
         for (int k = 0; k < MaxColors; ++k) {

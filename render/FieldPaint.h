@@ -53,8 +53,12 @@ TRect ChangedPart(const std::vector<std::int32_t>& before, int beforeDX, int bef
 void RenderField(const TField& board, int blockWidth, int blockHeight, int dx, int dy,
                  bool byBands);
 
+// Tiles smaller than this are no blocks one can play with: the smallest block size.
+inline constexpr int MinTileSize = 4;
+
 // Cuts the nine tiles from a strip as wide as a tile, stacked top to bottom. Returns the
-// tile size, or 0 (tiles off, old tiles kept) when the name is empty or no bitmap is read.
+// tile size, or 0 (tiles off, old tiles kept) when the name is empty, no bitmap is read or
+// its tiles are smaller than MinTileSize.
 int LoadBlockBitmap(const std::string& name);
 
 // Makes BackBitmap from a JPEG file: the largest centred part with the field's proportions,

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTime>
@@ -138,10 +139,14 @@ void TMainForm::Relayout() {
         BHeight = n;
     }
     const int w = FWidth * BWidth, h = FHeight * BHeight;
-    if (!LoadBackground(Background, w, h)) Background.clear();
+    // A picture that cannot be loaded now (a drive not mounted at this start) keeps its name,
+    // as a strip does: the next start may find it.
+    LoadBackground(Background, w, h);
     FUi->Box->setFixedSize(w, h);
     FUi->Panel->setFixedSize(w + 1, h + 1);
     FitToScreen();
+    FUi->PBox->horizontalScrollBar()->setValue(0); // a new field starts at its top left
+    FUi->PBox->verticalScrollBar()->setValue(0);
     BNewClick();
 }
 

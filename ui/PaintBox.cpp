@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
+
 #include "platform/Display.h"
 
 namespace brikkado {
@@ -79,8 +81,12 @@ void TPaintBox::paintEvent(QPaintEvent*) {
 }
 
 void TPaintBox::mousePressEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    if (OnMouseDown) OnMouseDown(event->button(), event->modifiers(), at.x(), at.y());
+    // The pixel under the pointer, not the nearest one: on a screen of two device pixels a
+    // pixel, the last device pixel of a block lies at its x + 0.5, still within the block.
+    const QPointF at = event->position();
+    if (OnMouseDown)
+        OnMouseDown(event->button(), event->modifiers(), int(std::floor(at.x())),
+                    int(std::floor(at.y())));
 }
 
 } // namespace brikkado

@@ -9,7 +9,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <random>
 #include <tuple>
 
 #include "tests/BmpFiles.h"
@@ -97,6 +100,83 @@ TEST_F(IniFile, WritesChangeOnlyTheirOwnLine) {
         TIniFile(Name()).WriteString(tc.section, tc.key, tc.value);
         EXPECT_EQ(Contents(), tc.after) << tc.before;
         EXPECT_EQ(TIniFile(Name()).ReadString(tc.section, tc.key, "def"), tc.value);
+    }
+}
+
+// Random files as players and other programs leave them (keys missing, empty values, other
+// sections with the same keys, comments, either line end, a last line without one) and a
+// save of random keys into them: every value written reads back, every other line survives
+// byte for byte and in order, and a second save of the same values changes nothing.
+TEST_F(IniFile, ASaveKeepsEveryOtherLineAndReadsBack) {
+    std::mt19937 rng(24);
+    const auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    const std::vector<std::string> keys = {"FWidth", "FHeight", "BWidth", "AnimSpeed", "Color0"};
+    for (int round = 0; round < 400; ++round) {
+        // The file, line by line, each with its line end; the S keys' lines marked.
+        std::vector<std::pair<std::string, bool>> lines; // text with its end, an S key's line
+        std::vector<std::string> inS;
+        const auto add = [&](const std::string& body, bool key) {
+            lines.push_back({body + (pick(3) ? "\n" : "\r\n"), key});
+        };
+        add("; " + std::to_string(round), false);
+        const bool sFirst = pick(2);
+        for (const char* section : {sFirst ? "S" : "T", sFirst ? "T" : "S"}) {
+            if (pick(4) == 0 && std::string(section) == "S") continue; // no such section
+            add(std::string("[") + section + "]", false);
+            for (const std::string& key : keys) {
+                if (pick(2)) continue;
+                add(key + "=" + (pick(3) ? std::to_string(pick(100)) : ""), section[0] == 'S');
+                if (section[0] == 'S') inS.push_back(key);
+                if (pick(4) == 0) add(pick(2) ? "" : "; note", false);
+            }
+        }
+        std::string& lastLine = lines.back().first;
+        if (pick(2) && lastLine.find_first_of("\r\n") > 0) // a last line without its end
+            lastLine.erase(lastLine.find_first_of("\r\n"));
+        std::string before;
+        for (const auto& [line, key] : lines) before += line;
+        Write(before);
+
+        std::map<std::string, std::string> written;
+        for (const std::string& key : keys)
+            if (pick(3)) written[key] = pick(4) ? std::to_string(pick(1000)) : "";
+        const auto save = [&] {
+            TIniFile ini(Name());
+            ini.BeginUpdate();
+            for (const auto& [key, value] : written) ini.WriteString("S", key, value);
+            ini.EndUpdate();
+        };
+        save();
+        const std::string after = Contents();
+        const TIniFile read(Name());
+        for (const auto& [key, value] : written)
+            ASSERT_EQ(read.ReadString("S", key, "none"), value) << key << " in\n" << after;
+        for (const std::string& key : keys) {
+            if (!written.count(key) && std::find(inS.begin(), inS.end(), key) == inS.end()) {
+                ASSERT_EQ(read.ReadString("S", key, "none"), "none");
+            }
+        }
+        std::vector<std::string> out; // the saved file's lines, each with its line end
+        for (std::size_t from = 0; from < after.size();) {
+            std::size_t end = after.find('\n', from);
+            end = end == std::string::npos ? after.size() : end + 1;
+            out.push_back(after.substr(from, end - from));
+            from = end;
+        }
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto& [line, key] = lines[i];
+            if (key && written.count(line.substr(0, line.find('=')))) continue;
+            const std::string body = line.substr(0, line.find_first_of("\r\n"));
+            const bool last = i + 1 == lines.size() && body == line; // may gain a line end
+            while (at < out.size() && out[at] != line &&
+                   !(last && out[at].substr(0, out[at].find_first_of("\r\n")) == body))
+                ++at;
+            ASSERT_LT(at, out.size()) << "lost: " << line << "\nin\n" << after;
+            ++at;
+        }
+        save();
+        ASSERT_EQ(Contents(), after) << "the second save changed the file";
     }
 }
 
@@ -396,6 +476,16 @@ TEST_F(IniFile, FilesThatAreNoFilesReadAsMissingAndAreNotReplaced) {
     EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
 #endif
 }
+
+#ifdef __linux__
+// The size a file reports does not bound what is read: the end of its data does, within the
+// limit, and a file past it is never replaced.
+TEST_F(IniFile, AFileThatNeverEndsIsReadOnlyToTheLimit) {
+    TIniFile endless("/proc/self/pagemap"); // says 0 bytes, holds more than any settings file
+    EXPECT_EQ(endless.ReadString("S", "k", "def"), "def");
+    EXPECT_THROW(endless.WriteString("S", "k", "1"), std::runtime_error);
+}
+#endif
 
 // These fail for anyone.
 TEST_F(IniFile, NamesThatCannotBeWrittenThrow) {

@@ -127,6 +127,14 @@ TEST(Jpeg, ReadsJpegDataOnlyAndKeepsItsSize) {
     EXPECT_EQ(image.Width(), 30);
 }
 
+#ifdef __linux__
+// A file of the system's that says it is empty and never ends is read only up to the limit.
+TEST(Jpeg, AFileThatNeverEndsIsReadOnlyToTheLimit) {
+    TJPEGImage image;
+    EXPECT_THROW(image.LoadFromFile("/proc/self/pagemap"), std::runtime_error);
+}
+#endif
+
 // A photograph of 8000 x 6000 pixels loads; a file claiming more than the limit allows is
 // refused from its header alone.
 TEST(Jpeg, LoadsLargePhotographsAndRefusesHugeClaims) {

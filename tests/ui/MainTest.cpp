@@ -85,6 +85,17 @@ TEST_F(Game, AMoveReportsItsNumberSizeAndRecord) {
     EXPECT_EQ(form.Record(), 0);
 }
 
+// On a screen of two device pixels a pixel, a click on the last device pixel of a block comes
+// as the block's last pixel + 0.5: it is that block's, not its right neighbour's.
+TEST_F(Game, AClickOnHalfAPixelIsThePixelsBlock) {
+    TMainForm& form = Start({"AB", "AB"}, "BWidth=20\nBHeight=20\nBitmapName=\nAnimSpeed=100\n");
+    const QPointF lastOfFirst(19.5, 19.5);
+    QMouseEvent press(QEvent::MouseButtonPress, lastOfFirst, form.Box()->mapToGlobal(lastOfFirst),
+                      Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(form.Box(), &press);
+    EXPECT_EQ(test::Text(form.GameBoard()), (test::BoardText{"B.", "B."}));
+}
+
 TEST_F(Game, ClicksThatRemoveNothingChangeNothing) {
     TMainForm& form = Start({"AAB", "CDB"}, "BitmapName=\n");
     QSignalSpy frames(form.Box(), &TPaintBox::FrameShown);
@@ -168,6 +179,11 @@ TEST_F(Game, AFieldLargerThanTheScreenScrolls) {
     EXPECT_EQ(form.childAt(corner), form.Box());
     const QPoint at = form.Box()->mapFrom(&form, corner);
     EXPECT_EQ(QPoint(at.x() / 20, at.y() / 20), QPoint(98, 98));
+    // A new field, still too large, shows its top left, not where the old one was scrolled.
+    form.FWidth = form.FHeight = 90;
+    form.Relayout();
+    EXPECT_EQ(area->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(area->verticalScrollBar()->value(), 0);
 }
 
 // The background is fitted to the field the tiles make, not to the block size in the file.
@@ -185,16 +201,24 @@ TEST_F(Game, TilesSetTheBlockSize) {
     EXPECT_EQ(BackBitmap->Image().size(), QSize(10 * 40, 16 * 40));
 }
 
-TEST_F(Game, FailedPicturesKeepTheTileNameAndDropTheBackground) {
+// Pictures that cannot be loaded (missing, no picture, tiles too small to play with) are
+// left out, and their names kept for a later start that may find them.
+TEST_F(Game, FailedPicturesKeepTheirNames) {
     test::WriteFile("broken.jpg", "kein Bild");
-    TMainForm& form = Start("BitmapName=missing.bmp\nBackground=broken.jpg\nBWidth=20\n");
-    EXPECT_EQ(form.BWidth, 20);
-    EXPECT_FALSE(UseBlockBitmaps);
-    EXPECT_FALSE(BackBitmap);
-    form.FormDestroy();
-    const std::string saved = SavedFile();
-    EXPECT_NE(saved.find("BitmapName=missing.bmp\n"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("Background=\n"), std::string::npos) << saved;
+    test::WriteFile("Tiny2.bmp", test::BmpBytes(2, 18, 24, [](int, int) { return 0xFF0000u; }));
+    for (const char* strip : {"missing.bmp", "Tiny2.bmp"}) {
+        TMainForm& form =
+            Start(std::string("BitmapName=") + strip + "\nBackground=broken.jpg\nBWidth=20\n");
+        EXPECT_EQ(form.BWidth, 20) << strip;
+        EXPECT_FALSE(UseBlockBitmaps);
+        EXPECT_FALSE(BackBitmap);
+        form.FormDestroy();
+        const std::string saved = SavedFile();
+        EXPECT_NE(saved.find(std::string("BitmapName=") + strip + "\n"), std::string::npos)
+            << saved;
+        EXPECT_NE(saved.find("Background=broken.jpg\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("BWidth=20\n"), std::string::npos) << saved;
+    }
 }
 
 TEST_F(Game, HandEditedValuesComeIntoRange) {
