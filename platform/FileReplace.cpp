@@ -164,23 +164,30 @@ bool OverwriteFile(const QString& name, std::string_view bytes, const TWriteByte
 
 bool ReadAtMost(QFile& file, qint64 limit, std::string& bytes) {
     constexpr qint64 Chunk = 1 << 20;
-    bytes.clear();
-    // The size it reports is a first guess; the end of the data decides.
-    // Whole chunks where it says little: some files of the system take only aligned reads.
-    bytes.resize(std::size_t(std::min(std::max(file.size() + 1, Chunk), limit + 1)));
+    // The size it reports is a first guess, whole chunks where it says little (some files of
+    // the system take only aligned reads); the end of the data decides. The buffer doubles,
+    // never past the limit, so that it holds no more than the limit.
+    bytes.resize(std::size_t(std::min(std::max(file.size() + 1, Chunk), limit)));
     qint64 got = 0;
     for (;;) {
-        if (got == qint64(bytes.size())) {
-            if (got > limit) break;
-            bytes.resize(std::size_t(std::min(got + Chunk, limit + 1)));
+        if (got == qint64(bytes.size()) && got < limit)
+            bytes.resize(std::size_t(std::min(2 * got, limit)));
+        if (got == limit) {
+            char more = 0;
+            if (file.read(&more, 1) == 0) break;
+            got = -1; // past the limit, or a failed read
+            break;
         }
         const qint64 n = file.read(bytes.data() + got, qint64(bytes.size()) - got);
-        if (n < 0) break;
-        if (n == 0) {
-            bytes.resize(std::size_t(got));
-            return true;
+        if (n <= 0) {
+            if (n < 0) got = -1;
+            break;
         }
         got += n;
+    }
+    if (got >= 0) {
+        bytes.resize(std::size_t(got));
+        return true;
     }
     bytes.clear();
     bytes.shrink_to_fit();
