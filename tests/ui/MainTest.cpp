@@ -260,12 +260,17 @@ TEST_F(Game, AnErrorOnTheWayOutIsShown) {
 TEST_F(Game, AnErrorInAHandlerIsShownAndTheProgramGoesOn) {
     Start("BitmapName=\n");
     struct TThrower : QObject {
-        bool event(QEvent*) override { throw std::runtime_error("Fehler im Test"); }
+        bool event(QEvent* e) override {
+            if (e->type() == QEvent::User) throw std::runtime_error("Fehler im Test");
+            throw std::bad_alloc();
+        }
     } object;
-    QEvent event(QEvent::User);
+    QEvent event(QEvent::User), other(QEvent::Type(QEvent::User + 1));
     QApplication::sendEvent(&object, &event);
-    ASSERT_EQ(errors.size(), 1);
+    QApplication::sendEvent(&object, &other); // out of memory, said in German too
+    ASSERT_EQ(errors.size(), 2);
     EXPECT_EQ(errors[0], "Fehler im Test");
+    EXPECT_EQ(errors[1], "Für diesen Schritt reicht der Arbeitsspeicher nicht.");
 }
 
 } // namespace
