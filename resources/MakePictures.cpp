@@ -48,43 +48,57 @@ void DrawBlock(QPainter& p, int top, const QColor& base) {
     DrawBlock(p, QRect(0, top, Tile, Tile), base);
 }
 
-// The icon's blocks: a group of three ready to go and one other, in the default colours.
-constexpr int IconColours[4] = {1, 1, 3, 1};
+// The icon: a stepped pile of red, green and blue blocks with black outlines, three on the
+// ground, two on them, one on top, drawn pixel by pixel so that every size stays crisp and
+// the small ones keep to few colours (11: clear, black, three of each colour's shades).
+struct TPileBlock {
+    int Column, Row, Colour; // Row 0 on top; Colour an index of the game's default colours
+};
+constexpr TPileBlock Pile[6] = {{0, 0, 3}, {0, 1, 2}, {1, 1, 3}, {0, 2, 1}, {1, 2, 2}, {2, 2, 3}};
 
-// The program's icon: four of the game's blocks, two by two, on a transparent square.
 QImage AppIcon(int size) {
     QImage icon(size, size, QImage::Format_ARGB32);
     icon.fill(Qt::transparent);
-    QPainter p(&icon);
-    const int block = size / 2;
-    for (int i = 0; i < 4; ++i) {
-        const QColor base = brikkado::QColorOf(brikkado::DefaultColors[IconColours[i]]);
-        DrawBlock(p, QRect((i % 2) * block, (i / 2) * block, block, block), base);
+    const int cell = (size - 1) / 3;          // the outlines between blocks are shared
+    const int top = size - 1 - 3 * cell;      // the pile stands on the bottom edge
+    const int bevel = std::max(1, size / 32); // the light and dark inner edges
+    for (const TPileBlock& b : Pile) {
+        const QColor base = brikkado::QColorOf(brikkado::DefaultColors[b.Colour]);
+        const QColor light = Mix(base, Qt::white, 0.5), dark = Mix(base, Qt::black, 0.4);
+        const int x0 = b.Column * cell, y0 = top + b.Row * cell;
+        for (int y = 0; y <= cell; ++y)
+            for (int x = 0; x <= cell; ++x) {
+                QColor c = base;
+                if (x == 0 || y == 0 || x == cell || y == cell)
+                    c = Qt::black;
+                else if (cell > 4 && (x <= bevel || y <= bevel) && x < cell - bevel &&
+                         y < cell - bevel)
+                    c = light;
+                else if (cell > 4 && (x >= cell - bevel || y >= cell - bevel))
+                    c = dark;
+                icon.setPixelColor(x0 + x, y0 + y, c);
+            }
     }
     return icon;
 }
 
-// The same icon as a scalable picture: the blocks in their colour, with their edges.
+// The same pile as a scalable picture.
 QByteArray AppIconSvg() {
     QByteArray svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
                      "viewBox=\"0 0 64 64\">\n";
-    for (int i = 0; i < 4; ++i) {
-        const QColor base = brikkado::QColorOf(brikkado::DefaultColors[IconColours[i]]);
-        const auto hex = [](const QColor& c) { return c.name().toUtf8(); };
-        const QByteArray x = QByteArray::number((i % 2) * 32), y = QByteArray::number((i / 2) * 32);
-        svg += "  <g transform=\"translate(" + x + " " + y +
-               ")\">"
-               "<rect width=\"32\" height=\"32\" fill=\"" +
-               hex(Mix(base, Qt::white, 0.1)) +
-               "\"/>"
-               "<path d=\"M0 0H32L29 3H3V29L0 32Z\" fill=\"" +
-               hex(Mix(base, Qt::white, 0.55)) +
-               "\"/>"
-               "<path d=\"M32 0V32H0L3 29H29V3Z\" fill=\"" +
-               hex(Mix(base, Qt::black, 0.45)) +
-               "\"/>"
-               "</g>\n";
+    const auto hex = [](const QColor& c) { return c.name().toUtf8(); };
+    for (const TPileBlock& b : Pile) {
+        const QColor base = brikkado::QColorOf(brikkado::DefaultColors[b.Colour]);
+        const QByteArray x = QByteArray::number(1 + b.Column * 20),
+                         y = QByteArray::number(3 + b.Row * 20);
+        svg += "  <g transform=\"translate(" + x + " " + y + ")\">" +
+               "<rect width=\"20\" height=\"20\" fill=\"" + hex(base) + "\"/>" +
+               "<path d=\"M1 1H19L17 3H3V17L1 19Z\" fill=\"" + hex(Mix(base, Qt::white, 0.5)) +
+               "\"/>" + "<path d=\"M19 1V19H1L3 17H17V3Z\" fill=\"" +
+               hex(Mix(base, Qt::black, 0.4)) + "\"/>" +
+               "<rect width=\"20\" height=\"20\" fill=\"none\" stroke=\"#000000\" "
+               "stroke-width=\"1\"/></g>\n";
     }
     return svg + "</svg>\n";
 }
@@ -190,7 +204,46 @@ QImage Background() {
     return back;
 }
 
-// An icon file with PNG pictures, largest first.
+// A 16-colour picture of an icon file, as Windows has always read them: the header, the
+// palette, the colour indexes and the transparency mask, rows bottom up, each padded to 32 bits.
+QByteArray SixteenColours(const QImage& image) {
+    QList<QRgb> palette = {qRgb(0, 0, 0)}; // the clear pixels' index; the mask makes them clear
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (qAlpha(c) == 255 && !palette.contains(c | 0xFF000000u))
+                palette << (c | 0xFF000000u);
+        }
+    if (palette.size() > 16) qFatal("the icon has %d colours", int(palette.size()));
+    while (palette.size() < 16) palette << qRgb(0, 0, 0);
+    const int w = image.width(), h = image.height();
+    const int colourRow = (w * 4 + 31) / 32 * 4, maskRow = (w + 31) / 32 * 4;
+    QByteArray out;
+    auto u16 = [&](int v) { out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    auto u32 = [&](int v) { u16(v & 0xFFFF), u16(v >> 16); };
+    u32(40), u32(w), u32(2 * h), u16(1), u16(4), u32(0), u32((colourRow + maskRow) * h);
+    u32(0), u32(0), u32(16), u32(0);
+    for (const QRgb c : palette)
+        out.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))).append('\0');
+    for (int y = h - 1; y >= 0; --y) {
+        QByteArray row(colourRow, '\0');
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = image.pixel(x, y);
+            const int index = qAlpha(c) == 255 ? int(palette.indexOf(c | 0xFF000000u)) : 0;
+            row[x / 2] = char(row[x / 2] | (x % 2 ? index : index << 4));
+        }
+        out += row;
+    }
+    for (int y = h - 1; y >= 0; --y) {
+        QByteArray row(maskRow, '\0');
+        for (int x = 0; x < w; ++x)
+            if (qAlpha(image.pixel(x, y)) != 255) row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+        out += row;
+    }
+    return out;
+}
+
+// An icon file, largest picture first: 16 colours up to 32 pixels, PNG above.
 QByteArray Icon(const QList<QImage>& sizes) {
     QByteArray header, data;
     auto u16 = [](QByteArray& a, int v) { a.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
@@ -198,14 +251,20 @@ QByteArray Icon(const QList<QImage>& sizes) {
     u16(header, 0), u16(header, 1), u16(header, int(sizes.size()));
     const int dataStart = 6 + 16 * int(sizes.size());
     for (const QImage& image : sizes) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG");
-        header.append(char(image.width())).append(char(image.height())).append('\0').append('\0');
-        u16(header, 1), u16(header, 32), u32(header, int(png.size()));
+        const bool small = image.width() <= 32;
+        QByteArray picture;
+        if (small) {
+            picture = SixteenColours(image);
+        } else {
+            QBuffer buffer(&picture);
+            buffer.open(QIODevice::WriteOnly);
+            image.convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG");
+        }
+        header.append(char(image.width() & 0xFF)).append(char(image.height() & 0xFF));
+        header.append(char(small ? 16 : 0)).append('\0');
+        u16(header, 1), u16(header, small ? 4 : 32), u32(header, int(picture.size()));
         u32(header, dataStart + int(data.size()));
-        data += png;
+        data += picture;
     }
     return header + data;
 }

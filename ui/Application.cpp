@@ -1,5 +1,6 @@
 #include "ui/Application.h"
 
+#include <QLocale>
 #include <QMessageBox>
 
 #include <exception>
@@ -11,7 +12,10 @@ std::function<void(const QString&)> TApplication::ShowError = [](const QString& 
     QMessageBox::critical(QApplication::activeWindow(), "Brikkado", message);
 };
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Every text the game shows is German, the dates and numbers of Qt's dialogs included.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     bool handled = false;

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCheckBox>
+#include <QIcon>
 #include <QLayout>
 #include <QLineEdit>
 #include <QScreen>
@@ -41,6 +42,17 @@ constexpr long long MaxFieldSide = 16384;
 constexpr int MinWindowWidth = 160;
 // The panel's frame, and the field's one-pixel gap at its top left.
 constexpr int PanelFrame = 2 + 2 + 1;
+constexpr int GlyphSize = 16;
+
+// A 16-pixel glyph for screens of 1.5, 2 and 3 device pixels a pixel too, each of its pixels
+// widened to whole device pixels: scaled smoothly, its edges would blur into new colours.
+QIcon CrispGlyph(const QIcon& glyph) {
+    const QPixmap plain = glyph.pixmap(GlyphSize);
+    QIcon crisp(plain);
+    for (const int side : {GlyphSize * 3 / 2, GlyphSize * 2, GlyphSize * 3})
+        crisp.addPixmap(plain.scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    return crisp;
+}
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent)
@@ -65,8 +77,12 @@ TMainForm::TMainForm(QWidget* parent)
         button->setFixedSize(23, 22);
         button->setAccessibleName(name); // for screen readers; the buttons show no text
     }
-    for (QAction* action : FUi->Toolz->actions())
-        if (action->isSeparator()) FUi->Toolz->widgetForAction(action)->setFixedWidth(9);
+    for (QAction* action : FUi->Toolz->actions()) {
+        if (action->isSeparator())
+            FUi->Toolz->widgetForAction(action)->setFixedWidth(9);
+        else
+            action->setIcon(CrispGlyph(action->icon()));
+    }
     FUi->Status->setFixedHeight(19);
 
     // Black around the field, wherever the window is larger than it.

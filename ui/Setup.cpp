@@ -6,10 +6,14 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QScreen>
+#include <QTreeView>
 
 #include <tuple>
 
@@ -47,12 +51,35 @@ void TColorPanel::mouseReleaseEvent(QMouseEvent* event) {
         emit Clicked();
 }
 
+namespace {
+
+// The file list's sizes and dates in the game's locale: the system's model takes the system's
+// (English where it is not set), while every other text of the game is German.
+class TLocalFileList final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() == 0 || index.column() == 2)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex file = mapToSource(index);
+        if (index.column() == 3)
+            return QLocale().toString(files->lastModified(file), QLocale::ShortFormat);
+        return files->isDir(file) ? QVariant()
+                                  : QVariant(QLocale().formattedDataSize(files->size(file)));
+    }
+};
+
+} // namespace
+
 bool TOpenPictureDialog::Execute(QWidget* parent) {
     QFileDialog dialog(parent, Title, ".");
     dialog.setOption(QFileDialog::DontUseNativeDialog); // the native one has no preview here
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setDefaultSuffix(DefaultExt);
+    dialog.setProxyModel(new TLocalFileList(&dialog));
 
     // The filter is pairs of a description, shown as it stands, and its patterns.
     const QStringList parts = Filter.split('|');
@@ -95,8 +122,15 @@ bool TOpenPictureDialog::Execute(QWidget* parent) {
                          preview->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
                      });
 
-    // Wide enough for the folder's path, the list's columns and the preview.
+    // Wide enough for the folder's path, the list's columns and the preview; the columns
+    // take the width of what they show, the names the rest.
     dialog.resize(760, 440);
+    if (auto* list = dialog.findChild<QTreeView*>("treeView")) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     FileName = dialog.selectedFiles().first();
     return true;

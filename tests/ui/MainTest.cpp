@@ -5,6 +5,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <set>
+
 #include "tests/ui/GameWindow.h"
 
 namespace brikkado {
@@ -94,6 +96,32 @@ TEST_F(Game, AClickOnHalfAPixelIsThePixelsBlock) {
                       Qt::LeftButton, Qt::LeftButton, {});
     QApplication::sendEvent(form.Box(), &press);
     EXPECT_EQ(test::Text(form.GameBoard()), (test::BoardText{"B.", "B."}));
+}
+
+// On screens of 1.5, 2 and 3 device pixels a pixel the tool bar's glyphs keep their colours:
+// each pixel widened, none smoothed into new ones.
+TEST_F(Game, TheGlyphsStayCrispOnDenseScreens) {
+    TMainForm& form = Start("BitmapName=\n");
+    const auto colours = [](const QImage& image) {
+        std::set<QRgb> found;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) found.insert(image.pixel(x, y));
+        return found;
+    };
+    const QList<QAction*> actions = form.findChild<QToolBar*>()->actions();
+    int glyphs = 0;
+    for (QAction* action : actions) {
+        if (action->isSeparator()) continue;
+        ++glyphs;
+        const QImage plain = action->icon().pixmap(QSize(16, 16), 1.0).toImage();
+        ASSERT_EQ(plain.size(), QSize(16, 16));
+        for (const qreal ratio : {1.5, 2.0, 3.0}) {
+            const QImage dense = action->icon().pixmap(QSize(16, 16), ratio).toImage();
+            EXPECT_EQ(dense.size(), QSize(16, 16) * ratio) << ratio;
+            EXPECT_EQ(colours(dense), colours(plain)) << action->text().toStdString() << ratio;
+        }
+    }
+    EXPECT_EQ(glyphs, 4);
 }
 
 TEST_F(Game, ClicksThatRemoveNothingChangeNothing) {
@@ -255,6 +283,12 @@ TEST_F(Game, AnErrorOnTheWayOutIsShown) {
     TApplication::Guard([] { MainForm->FormDestroy(); });
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("Unable to write to ")) << errors[0].toStdString();
+}
+
+// Qt's own dialogs show their dates as every other text of the game: in German.
+TEST_F(Game, DatesAreGerman) {
+    EXPECT_EQ(QLocale().monthName(12, QLocale::ShortFormat), "Dez.");
+    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 22), QLocale::ShortFormat), "22.12.26");
 }
 
 TEST_F(Game, AnErrorInAHandlerIsShownAndTheProgramGoesOn) {
