@@ -7,21 +7,71 @@
 #ifdef BRIKKADO_XCB
 #include <xcb/xcb.h>
 #endif
+#ifdef BRIKKADO_WAYLAND
+#include <qpa/qplatformnativeinterface.h> // Qt 6.4 gives its wl_display only through it
+#include <wayland-client.h>
+#endif
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
 namespace brikkado {
 
-void SyncWithDisplay() {
+namespace {
+
 #ifdef BRIKKADO_XCB
+bool SyncWithX11() {
     const auto* x11 =
         qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
-        // Any request with a reply will do: the server answers it after all sent before.
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return false;
+    // Any request with a reply will do: the server answers it after all sent before.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    return true;
+}
+#endif
+
+#ifdef BRIKKADO_WAYLAND
+void Done(void* data, wl_callback*, uint32_t) {
+    *static_cast<bool*>(data) = true;
+}
+const wl_callback_listener SyncDone = {Done};
+
+// A round trip to the compositor on a queue of its own: it answers after every request the
+// game sent before (the frame's commit among them), and Qt's own events are not dispatched
+// meanwhile, so that none of its handlers runs in the middle of a frame.
+bool SyncWithWayland() {
+    if (!qGuiApp || QGuiApplication::platformName() != "wayland") return false;
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    auto* display =
+        native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"))
+               : nullptr;
+    if (!display) return false;
+    wl_event_queue* queue = wl_display_create_queue(display);
+    auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
+    wl_callback* callback = wl_display_sync(wrapper);
+    bool done = false;
+    wl_callback_add_listener(callback, &SyncDone, &done);
+    while (!done && wl_display_dispatch_queue(display, queue) != -1) {
     }
-#elif defined(_WIN32)
+    if (!done) wl_callback_destroy(callback); // the connection broke: nothing more to wait for
+    wl_proxy_wrapper_destroy(wrapper);
+    wl_event_queue_destroy(queue);
+    return true;
+}
+#endif
+
+} // namespace
+
+void SyncWithDisplay() {
+#ifdef BRIKKADO_XCB
+    if (SyncWithX11()) return;
+#endif
+#ifdef BRIKKADO_WAYLAND
+    if (SyncWithWayland()) return;
+#endif
+#ifdef _WIN32
     GdiFlush();
 #endif
 }
