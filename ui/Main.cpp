@@ -220,6 +220,14 @@ void TMainForm::showEvent(QShowEvent* event) {
     FitToScreen();
 }
 
+// The window's size is the field's: where a title bar offers to maximise it anyway (Qt's own
+// on a Wayland compositor without decorations), that is undone at once.
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized))
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+}
+
 void TMainForm::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     if (FrameExtras() != FFittedFrame) FitToScreen();

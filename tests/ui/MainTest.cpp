@@ -188,6 +188,17 @@ TEST_F(Game, ANarrowFieldGetsAWindowWideEnoughForItsBars) {
     EXPECT_EQ(shot.pixel(100, 24 + 40), qRgb(0, 0, 0));
 }
 
+// The window keeps the field's size: a title bar that offers to maximise it changes nothing.
+TEST_F(Game, TheWindowCannotBeMaximised) {
+    TMainForm& form = Start("FWidth=6\nFHeight=7\nBitmapName=\n");
+    form.show();
+    const QSize size = form.size();
+    form.setWindowState(Qt::WindowMaximized);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form.isMaximized());
+    EXPECT_EQ(form.size(), size);
+}
+
 // A field larger than the screen scrolls in a window that fits the screen's free area; its
 // pixels and cells stay where they are.
 TEST_F(Game, AFieldLargerThanTheScreenScrolls) {
