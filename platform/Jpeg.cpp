@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <memory>
+
 #include <bit>
 #include <csetjmp>
 #include <cstdint>
@@ -116,7 +119,208 @@ private:
     bool Created = false;
 };
 
+// The file read a piece at a time, at most MaxJpegFileBytes of it. Its end, wherever it comes,
+// is told as libjpeg's own sources tell it: a warning (which makes the picture damaged), then
+// an end-of-picture marker.
+struct TFileSource {
+    jpeg_source_mgr Manager; // first: the decoder knows the source by it
+    std::FILE* File = nullptr;
+    std::int64_t Left = MaxJpegFileBytes;
+    JOCTET Buffer[64 * 1024];
+
+    explicit TFileSource(std::FILE* file) : Manager{}, File(file) {
+        Manager.init_source = [](j_decompress_ptr) {};
+        Manager.fill_input_buffer = Fill;
+        Manager.skip_input_data = Skip;
+        Manager.resync_to_restart = jpeg_resync_to_restart;
+        Manager.term_source = [](j_decompress_ptr) {};
+    }
+    static TFileSource& Of(j_decompress_ptr info) {
+        return *reinterpret_cast<TFileSource*>(info->src);
+    }
+    static boolean Fill(j_decompress_ptr info) {
+        TFileSource& source = Of(info);
+        std::size_t n = 0;
+        if (source.Left > 0)
+            n = std::fread(source.Buffer, 1,
+                           std::size_t(std::min<std::int64_t>(sizeof source.Buffer, source.Left)),
+                           source.File);
+        source.Left -= std::int64_t(n);
+        if (n == 0) {
+            WARNMS(info, JWRN_JPEG_EOF);
+            source.Buffer[0] = 0xFF;
+            source.Buffer[1] = JPEG_EOI;
+            n = 2;
+        }
+        source.Manager.next_input_byte = source.Buffer;
+        source.Manager.bytes_in_buffer = n;
+        return TRUE;
+    }
+    static void Skip(j_decompress_ptr info, long count) {
+        jpeg_source_mgr& manager = Of(info).Manager;
+        if (count <= 0) return;
+        while (std::size_t(count) > manager.bytes_in_buffer) {
+            count -= long(manager.bytes_in_buffer);
+            Fill(info);
+        }
+        manager.next_input_byte += count;
+        manager.bytes_in_buffer -= std::size_t(count);
+    }
+};
+
+std::FILE* OpenFile(const std::string& name) {
+    const QString fileName = QString::fromStdString(name);
+    const QFileInfo info(fileName);
+    if (!info.isFile() || !info.isReadable()) return nullptr; // a FIFO or a device never ends
+#ifdef _WIN32
+    return _wfopen(fileName.toStdWString().c_str(), L"rb");
+#else
+    return std::fopen(QFile::encodeName(fileName).constData(), "rb");
+#endif
+}
+
 } // namespace
+
+// The decoder over a file, and the window it delivers. As in TDecoder, each step that may end
+// in the decoder's jump touches only objects that live outside it.
+class TJPEGRows::TStream {
+public:
+    TStream(const std::string& name, std::FILE* file)
+        : Name(name), File(file, &std::fclose), Source(file) {
+        Info.err = jpeg_std_error(&Errors.Manager);
+        Errors.Manager.error_exit = TErrors::Exit;
+        Errors.Manager.emit_message = TErrors::Message;
+        Monitor.progress_monitor = TErrors::Progress;
+        if (!Guarded([this] {
+                jpeg_create_decompress(&Info);
+                Created = true;
+                Info.progress = &Monitor;
+                // Progressive pictures keep their coefficients whole; beyond this the decoder
+                // stops instead of asking for more.
+                Info.mem->max_memory_to_use = long(2 * JpegAllocationLimitMiB) << 20;
+                Info.src = &Source.Manager;
+                jpeg_read_header(&Info, TRUE);
+            }) ||
+            Errors.Damaged || Info.image_width < 1 || Info.image_height < 1) {
+            if (Created) jpeg_destroy_decompress(&Info); // no destructor runs after a throw here
+            throw Unreadable();
+        }
+        Cmyk = Info.jpeg_color_space == JCS_CMYK || Info.jpeg_color_space == JCS_YCCK;
+        Info.out_color_space = Cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    }
+    ~TStream() {
+        if (Created) jpeg_destroy_decompress(&Info);
+    }
+    TStream(const TStream&) = delete;
+    TStream& operator=(const TStream&) = delete;
+
+    int Width() const { return int(Info.image_width); }
+    int Height() const { return int(Info.image_height); }
+
+    void SetWindow(int left, int top, int width, int height) {
+        Rows = height;
+        Columns = width;
+        if (!Guarded([&] { StartWindow(left, top, width); })) throw Unreadable();
+    }
+
+    const std::uint8_t* Row(int y) {
+        if (y < Next || y >= Rows) throw Unreadable();
+        if (!Guarded([&] {
+                if (y > Next) jpeg_skip_scanlines(&Info, JDIMENSION(y - Next));
+                JSAMPROW target = Line.data();
+                Read = jpeg_read_scanlines(&Info, &target, 1) == 1;
+            }) ||
+            !Read)
+            throw Unreadable();
+        Next = y + 1;
+        if (!Cmyk) return Line.data() + 3 * std::size_t(Shift);
+        // Adobe's CMYK, stored inverted as Photoshop writes it, as CmykToDevice makes it.
+        const JSAMPLE* cmyk = Line.data() + 4 * std::size_t(Shift);
+        for (int x = 0; x < Columns; ++x, cmyk += 4) {
+            const unsigned k = cmyk[3];
+            Converted[3 * std::size_t(x)] = std::uint8_t(k * cmyk[2] / 255);
+            Converted[3 * std::size_t(x) + 1] = std::uint8_t(k * cmyk[1] / 255);
+            Converted[3 * std::size_t(x) + 2] = std::uint8_t(k * cmyk[0] / 255);
+        }
+        return Converted.data();
+    }
+
+    void Finish() {
+        if (!Guarded([this] {
+                if (Info.output_scanline < Info.output_height)
+                    jpeg_skip_scanlines(&Info, Info.output_height - Info.output_scanline);
+                jpeg_finish_decompress(&Info);
+            }) ||
+            Errors.Damaged)
+            throw Unreadable();
+    }
+
+private:
+    template <typename TStep> bool Guarded(TStep&& step) {
+        if (setjmp(Errors.Jump)) return false;
+        step();
+        return true;
+    }
+
+    // The columns are decoded to whole blocks, one block more on each side where there is
+    // one: a window's edge pixel is then upsampled from its real neighbours, as in the whole
+    // picture, not from a copy of itself.
+    void StartWindow(int left, int top, int width) {
+        jpeg_start_decompress(&Info);
+        const int block = Info.max_h_samp_factor * DCTSIZE;
+        const int from = std::max(0, left - block);
+        const int to = std::min(int(Info.output_width), left + width + block);
+        JDIMENSION x = JDIMENSION(from), w = JDIMENSION(to - from);
+        if (w < Info.output_width) jpeg_crop_scanline(&Info, &x, &w);
+        Shift = left - int(x);
+        Line.resize(std::size_t(Info.output_width) * std::size_t(Info.output_components));
+        if (Cmyk) Converted.resize(3 * std::size_t(width));
+        if (top > 0) jpeg_skip_scanlines(&Info, JDIMENSION(top));
+    }
+
+    std::runtime_error Unreadable() const {
+        return std::runtime_error("Die JPEG-Datei „" + Name + "“ kann nicht gelesen werden.");
+    }
+
+    std::string Name;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> File;
+    TFileSource Source;
+    jpeg_decompress_struct Info{};
+    TErrors Errors;
+    jpeg_progress_mgr Monitor{};
+    std::vector<JSAMPLE> Line;
+    std::vector<std::uint8_t> Converted;
+    bool Created = false, Cmyk = false, Read = false;
+    int Rows = 0, Columns = 0, Shift = 0, Next = 0;
+};
+
+TJPEGRows::TJPEGRows(const std::string& name) {
+    std::FILE* file = OpenFile(name);
+    if (!file) throw std::runtime_error("Die JPEG-Datei „" + name + "“ kann nicht gelesen werden.");
+    FStream = std::make_unique<TStream>(name, file);
+}
+
+TJPEGRows::~TJPEGRows() = default;
+
+int TJPEGRows::Width() const {
+    return FStream->Width();
+}
+
+int TJPEGRows::Height() const {
+    return FStream->Height();
+}
+
+void TJPEGRows::SetWindow(int left, int top, int width, int height) {
+    FStream->SetWindow(left, top, width, height);
+}
+
+const std::uint8_t* TJPEGRows::Row(int y) {
+    return FStream->Row(y);
+}
+
+void TJPEGRows::Finish() {
+    FStream->Finish();
+}
 
 void TJPEGImage::LoadFromFile(const std::string& name) {
     const auto unreadable = [&] {

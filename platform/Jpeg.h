@@ -1,6 +1,9 @@
-// A JPEG picture, decoded at full size in full colour.
+// A JPEG picture, decoded at full size in full colour; and a JPEG file decoded a window at a
+// time, for pictures whose whole would cost too much memory.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/Graphics.h"
@@ -27,6 +30,40 @@ public:
 
 private:
     QImage FImage;
+};
+
+// Most bytes of a JPEG file read: no photograph comes near it, and a file that never ends
+// (a device, a file of the system's) stops there.
+inline constexpr std::int64_t MaxJpegFileBytes = std::int64_t(JpegAllocationLimitMiB) << 20;
+
+// The rows of a window of a JPEG file, decoded from the file as they are asked for, in the
+// pixels TJPEGImage gives, 3 bytes each (blue, green, red). Only the window's columns (to
+// whole blocks of the format) and rows are decoded to pixels; the file is read in small
+// pieces. Memory grows with the picture's width, not its area, except for progressive files,
+// whose coefficients the decoder holds whole (within its memory limit).
+class TJPEGRows {
+public:
+    // Opens the file and reads its header; throws when it is no JPEG file or damaged.
+    explicit TJPEGRows(const std::string& name);
+    ~TJPEGRows();
+    TJPEGRows(const TJPEGRows&) = delete;
+    TJPEGRows& operator=(const TJPEGRows&) = delete;
+
+    int Width() const;
+    int Height() const;
+
+    // The window's rows from now on: left and top in the picture, the size at least 1 x 1
+    // and within it. Once only.
+    void SetWindow(int left, int top, int width, int height);
+    // Row y of the window, y never less than the one asked before (rows between are passed
+    // over); valid until the next call. Throws on damaged data.
+    const std::uint8_t* Row(int y);
+    // The rest of the file is checked as TJPEGImage checks it; throws when it is damaged.
+    void Finish();
+
+private:
+    class TStream;
+    std::unique_ptr<TStream> FStream;
 };
 
 } // namespace brikkado

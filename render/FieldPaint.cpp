@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Jpeg.h"
+#include "render/RowsAhead.h"
 #include "render/ScaleBMP.h"
 
 namespace brikkado {
@@ -455,16 +456,17 @@ int LoadBlockBitmap(const std::string& name) {
     return int(w);
 }
 
+// The picture is decoded only where the crop lies, row by row straight into the scaler: a
+// photograph of any size costs memory for its width and the field, not for its area.
 bool LoadBackground(const std::string& name, int fieldWidth, int fieldHeight) {
     ++PictureLoads;
     BackBitmap.reset();
     if (name.empty()) return false;
     try {
-        auto picture = std::make_unique<TJPEGImage>();
-        picture->LoadFromFile(name);
+        TJPEGRows picture(name);
         // The products are formed in 64 bits: a tall field times a wide photograph can pass
         // the 32-bit range.
-        const std::int64_t iw = picture->Width(), ih = picture->Height();
+        const std::int64_t iw = picture.Width(), ih = picture.Height();
         const std::int64_t fw = fieldWidth, fh = fieldHeight;
         if (fw < 1 || fh < 1) return false;
         std::int64_t cw = iw, ch = iw * fh / fw;
@@ -474,18 +476,21 @@ bool LoadBackground(const std::string& name, int fieldWidth, int fieldHeight) {
         }
         if (cw < 1 || ch < 1) return false;
 
-        auto crop = std::make_unique<TBitmap>();
-        crop->SetPixelFormat(pf24bit);
-        crop->SetSize(int(cw), int(ch));
-        // Integer division rounds toward zero: an odd surplus is dropped right or at the bottom.
-        crop->Canvas().Draw(int((cw - iw) / 2), int((ch - ih) / 2), *picture);
-        picture.reset();
-
         auto result = std::make_unique<TBitmap>();
         result->SetPixelFormat(pf24bit);
         result->SetSize(fieldWidth, fieldHeight);
-        ScaleBitmap(crop.get(), result.get());
-        crop.reset();
+        // Integer division rounds toward zero: an odd surplus is dropped right or at the bottom.
+        picture.SetWindow(int((iw - cw) / 2), int((ih - ch) / 2), int(cw), int(ch));
+        // Decoded on a thread of its own, a few rows ahead of the scaler.
+        const std::size_t stride = 3 * std::size_t(cw);
+        TRowsAhead<std::vector<std::uint8_t>> rows(
+            int(ch), std::vector<std::uint8_t>(stride),
+            [&](int r, std::vector<std::uint8_t>& row) {
+                std::memcpy(row.data(), picture.Row(r), stride);
+            },
+            [&] { picture.Finish(); });
+        ScaleRows({int(cw), int(ch), [&rows](int y) { return rows.Take(y).data(); }}, result.get());
+        rows.Finish();
         result->SetPixelFormat(pfDevice);
         BackBitmap = std::move(result);
         return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "render/ExactRounding.h"
@@ -80,17 +81,17 @@ struct TTap {
 
 class TScaler {
 public:
-    TScaler(TBitmap& source, TBitmap& dest) : Source(source), Dest(dest) {}
+    TScaler(const TScaleSource& source, TBitmap& dest) : Source(source), Dest(dest) {}
 
     void Run() {
-        Source.SetPixelFormat(pf24bit);
-        SrcW = Source.Width();
-        SrcH = Source.Height();
+        SrcW = Source.Width;
+        SrcH = Source.Height;
         Dest.SetPixelFormat(pf24bit);
         DstW = Dest.Width();
         DstH = Dest.Height();
         if (DstW == SrcW && DstH == SrcH) {
-            Dest.Canvas().Draw(0, 0, Source);
+            for (int y = 0; y < DstH; ++y)
+                std::memcpy(Dest.ScanLine(y), Source.Row(y), 3 * std::size_t(DstW));
             return;
         }
         if (DstW == SrcW) {
@@ -124,7 +125,7 @@ public:
 
 private:
     void CopyRow(TLine& line, int y) {
-        const std::uint8_t* p = Source.ScanLine(y);
+        const std::uint8_t* p = Source.Row(y);
         for (std::size_t i = 0; i < line.size(); ++i) line[i] = p[i];
     }
 
@@ -147,7 +148,7 @@ private:
 
     // Exact: the factor is within ExactBoxFactorLimit, and double serves without a check.
     template <bool Exact> void ShrinkRowIn(TLine& line, int y) {
-        const std::uint8_t* p = Source.ScanLine(y);
+        const std::uint8_t* p = Source.Row(y);
         float* out = line.data();
         if (Exact && kernels::HasFusedMultiplyAdd()) {
             RowValues.resize(3 * std::size_t(SrcW) + 1); // one more: a pixel is read as four
@@ -201,7 +202,7 @@ private:
     }
 
     void StretchRow(TLine& line, int y) {
-        const std::uint8_t* p = Source.ScanLine(y);
+        const std::uint8_t* p = Source.Row(y);
         float* out = line.data();
         for (const TTap& tap : Taps) {
             const std::uint8_t* px = p + 3 * tap.Index;
@@ -245,9 +246,7 @@ private:
         return other;
     }
 
-    static void ClearLine(TLine& line) {
-        std::fill(line.begin(), line.end(), 0.0f);
-    }
+    static void ClearLine(TLine& line) { std::fill(line.begin(), line.end(), 0.0f); }
 
     // The product of two singles is exact in double; one rounding, as in extended.
     static void SetScaledLine(const TLine& source, TLine& target, float w) {
@@ -261,7 +260,8 @@ private:
         const std::size_t n = target.size();
         Sums.resize(n);
         bool redo = false;
-        std::size_t i = kernels::AddScaledSums(source.data(), target.data(), Sums.data(), n, w, redo);
+        std::size_t i =
+            kernels::AddScaledSums(source.data(), target.data(), Sums.data(), n, w, redo);
         for (; i < n; ++i) Sums[i] = float(double(source[i]) * w + double(target[i]));
         // The tail, and every sample when a sum needs it, the careful way.
         const std::size_t from = redo ? 0 : (n / 4) * 4;
@@ -314,7 +314,7 @@ private:
         }
     }
 
-    TBitmap& Source;
+    const TScaleSource& Source;
     TBitmap& Dest;
     int SrcW = 0, SrcH = 0, DstW = 0, DstH = 0;
     TMode HorzMode = TMode::Copy;
@@ -332,7 +332,14 @@ private:
 
 void ScaleBitmap(TBitmap* Source, TBitmap* Dest) {
     if (!Source || !Dest) return;
-    TScaler(*Source, *Dest).Run();
+    Source->SetPixelFormat(pf24bit);
+    const TBitmap* rows = Source; // read only
+    ScaleRows({rows->Width(), rows->Height(), [rows](int y) { return rows->ScanLine(y); }}, Dest);
+}
+
+void ScaleRows(const TScaleSource& Source, TBitmap* Dest) {
+    if (!Dest) return;
+    TScaler(Source, *Dest).Run();
 }
 
 } // namespace brikkado

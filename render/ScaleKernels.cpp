@@ -41,7 +41,8 @@ __attribute__((target("fma"))) void ShrinkRowFused(const TGroupedPieces& grouped
         const float* pieces = grouped.PiecesSingle.data() + group.At;
         for (int k = 0; k < group.Steps; ++k, offsets += Lanes, pieces += Lanes)
             for (int j = 0; j < Lanes; ++j)
-                s[j] = _mm_fmadd_ps(_mm_loadu_ps(values + offsets[j]), _mm_set1_ps(pieces[j]), s[j]);
+                s[j] =
+                    _mm_fmadd_ps(_mm_loadu_ps(values + offsets[j]), _mm_set1_ps(pieces[j]), s[j]);
         for (int j = 0; j < Lanes && group.First + j < int(grouped.Weights.size()); ++j) {
             alignas(16) float q[4];
             _mm_store_ps(q, _mm_div_ps(s[j], _mm_set1_ps(grouped.Weights[group.First + j])));
@@ -106,8 +107,8 @@ std::size_t AddScaledSums(const float* source, const float* target, float* sums,
         // Both 32-bit halves compare equal exactly where the low 29 bits are 1000...
         const __m128i onMid = _mm_cmpeq_epi32(_mm_and_si128(_mm_castpd_si128(sum), mask), midpoint);
         const __m128i both = _mm_and_si128(onMid, _mm_shuffle_epi32(onMid, 0xB1));
-        flags = _mm_or_si128(flags,
-                             _mm_and_si128(both, _mm_castpd_si128(_mm_cmpneq_pd(error, zero))));
+        flags =
+            _mm_or_si128(flags, _mm_and_si128(both, _mm_castpd_si128(_mm_cmpneq_pd(error, zero))));
         return _mm_cvtpd_ps(sum);
     };
     for (std::size_t i = 0; i < whole; i += 4) {
@@ -130,7 +131,8 @@ std::size_t StoreRounded(const float* line, std::size_t n, std::uint8_t* out) {
     // 0 .. 255.
     for (; i + 16 <= n; i += 16) {
         const float* v = line + i;
-        const __m128i a = _mm_cvtps_epi32(_mm_loadu_ps(v)), b = _mm_cvtps_epi32(_mm_loadu_ps(v + 4)),
+        const __m128i a = _mm_cvtps_epi32(_mm_loadu_ps(v)),
+                      b = _mm_cvtps_epi32(_mm_loadu_ps(v + 4)),
                       c = _mm_cvtps_epi32(_mm_loadu_ps(v + 8)),
                       d = _mm_cvtps_epi32(_mm_loadu_ps(v + 12));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),

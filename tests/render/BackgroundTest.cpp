@@ -6,6 +6,7 @@
 
 #include <cstdio> // before the decoder's header, which needs FILE
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include <jpeglib.h>
@@ -212,6 +213,93 @@ std::vector<jpeg_scan_info> Progression(int split) {
             scans.push_back({1, {c, 0, 0, 0}, 1, 63, 0, 0});
     }
     return scans;
+}
+
+// A JPEG of detail everywhere with the given sampling of its colour (h and v of the first
+// component; 0 for grey), sequential or progressive.
+QByteArray SampledJpeg(int w, int h, int hSample, int vSample, bool progressive, unsigned seed) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(w);
+    info.image_height = JDIMENSION(h);
+    const bool grey = hSample == 0;
+    info.input_components = grey ? 1 : 3;
+    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    if (!grey) {
+        info.comp_info[0].h_samp_factor = hSample;
+        info.comp_info[0].v_samp_factor = vSample;
+    }
+    if (progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(std::size_t(w) * info.input_components);
+    for (int y = 0; y < h; ++y) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = JSAMPLE((i * 13 + unsigned(y) * 7 + seed + (i * unsigned(y)) % 61) & 0xFF);
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    std::free(out);
+    return bytes;
+}
+
+// The background the whole way: the whole picture decoded, the centred crop copied out, then
+// scaled. Decoding only the crop, row by row into the scaler, must give the same bytes.
+QImage WholeWayBackground(const std::string& name, int fw, int fh) {
+    TJPEGImage picture;
+    picture.LoadFromFile(name);
+    const std::int64_t iw = picture.Width(), ih = picture.Height();
+    std::int64_t cw = iw, ch = iw * fh / fw;
+    if (ch > ih) {
+        cw = ih * fw / fh;
+        ch = ih;
+    }
+    TBitmap crop, result;
+    crop.SetPixelFormat(pf24bit);
+    crop.SetSize(int(cw), int(ch));
+    crop.Canvas().Draw(int((cw - iw) / 2), int((ch - ih) / 2), picture);
+    result.SetPixelFormat(pf24bit);
+    result.SetSize(fw, fh);
+    ScaleBitmap(&crop, &result);
+    result.SetPixelFormat(pfDevice);
+    return result.Image();
+}
+
+TEST(Jpeg, TheCropDecodedAloneGivesTheBytesOfTheWholeWay) {
+    QTemporaryDir dir;
+    std::mt19937 rng(21);
+    const auto pick = [&](int lo, int hi) { return lo + int(rng() % unsigned(hi - lo + 1)); };
+    const int samplings[][2] = {{1, 1}, {2, 1}, {2, 2}, {0, 0}, {1, 2}};
+    for (int round = 0; round < 120; ++round) {
+        const auto& [hs, vs] = samplings[round % 5];
+        const bool progressive = round % 3 == 0;
+        const int w = pick(1, 260), h = pick(1, 260), fw = pick(1, 300), fh = pick(1, 300);
+        const std::string name = dir.filePath("p.jpg").toStdString();
+        test::WriteFile(QString::fromStdString(name),
+                        SampledJpeg(w, h, hs, vs, progressive, unsigned(round)).toStdString());
+        const std::string what = std::to_string(w) + "x" + std::to_string(h) + " " +
+                                 std::to_string(hs) + ":" + std::to_string(vs) +
+                                 (progressive ? " progressive" : "") + " on " + std::to_string(fw) +
+                                 "x" + std::to_string(fh);
+        std::int64_t cw = w, ch = std::int64_t(w) * fh / fw;
+        if (ch > h) cw = std::int64_t(h) * fw / fh, ch = h;
+        if (cw < 1 || ch < 1) {
+            EXPECT_FALSE(LoadBackground(name, fw, fh)) << what;
+            continue;
+        }
+        ASSERT_TRUE(LoadBackground(name, fw, fh)) << what;
+        ASSERT_EQ(BackBitmap->Image(), WholeWayBackground(name, fw, fh)) << what;
+    }
+    BackBitmap.reset();
 }
 
 QImage QtDecoded(const QByteArray& bytes) {
