@@ -7,9 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
-
-#include <unistd.h>
 
 #include "settings/INIFileEx.h"
 #include "settings/LoadStore.h"
@@ -137,7 +136,7 @@ TEST_F(Settings, AKilledSaveLeavesOneWholeSave) {
         QFile::remove("Zweitname.ini");
         if (linked) {
             SaveSettings(TSettings(), DefaultColors);
-            ASSERT_EQ(::link("Brikkado.ini", "Zweitname.ini"), 0);
+            std::filesystem::create_hard_link("Brikkado.ini", "Zweitname.ini");
         }
         for (int kill = 0; kill < 30; ++kill) {
             QProcess saver;

@@ -121,6 +121,7 @@ TEST_F(GameFolder, AFolderThatCannotBeMadeLeavesTheShippedPicturesAndKeepsNoSett
     EXPECT_EQ(Contents(Root() / "home"), "a file, no folder");
 }
 
+#ifndef _WIN32 // a link needs rights there that a player seldom has
 // Links and names left by others are never opened for writing; two starts at once both find
 // the folder usable.
 TEST_F(GameFolder, TheWritableCheckTouchesNoFileThatIsThere) {
@@ -134,6 +135,7 @@ TEST_F(GameFolder, TheWritableCheckTouchesNoFileThatIsThere) {
     }
     EXPECT_EQ(Contents(Root() / "precious"), "the player's");
 }
+#endif
 
 #ifndef _WIN32 // Windows names its files in UTF-16
 // Folder names are the system's bytes: a name that is no UTF-8 is a folder like any other.
