@@ -94,7 +94,7 @@ bool TField::MarkFalling() {
     Unmark();
     bool result = false;
     for (int c = 0; c < FWidth; ++c) {
-        const int k = FirstBehindGap(FHeight, [&](int k) { return GetCell(c, FHeight - 1 - k); });
+        const int k = FirstBehindGap(FHeight, [&](int i) { return GetCell(c, FHeight - 1 - i); });
         if (k < 0) continue;
         result = true;
         for (int r = FHeight - 1 - k; r >= 0; --r) MarkCell(c + r * FWidth);

@@ -622,9 +622,9 @@ std::string TIniFile::Applied(const std::vector<TChange>& changes) const {
             from += line.Start;
             while (from < line.End && IsBlank(text[from])) ++from;
             edits.push_back({from, line.End, Quote(change.Value), false, {}});
-        } else if (const long at = InsertionPoint(change.Section); at >= 0) {
-            const std::string brk = breakBefore(std::size_t(at));
-            edits.push_back({std::size_t(at), std::size_t(at),
+        } else if (const long end = InsertionPoint(change.Section); end >= 0) {
+            const std::string brk = breakBefore(std::size_t(end));
+            edits.push_back({std::size_t(end), std::size_t(end),
                              Join({change.Key, "=", Quote(change.Value), brk}), true, brk});
         } else {
             auto known = std::find_if(newSections.begin(), newSections.end(), [&](const auto& s) {

@@ -67,8 +67,8 @@ protected:
     // Starts the windows on a field of the board's size, then lays the board out as the
     // game's first position and draws it.
     TMainForm& Start(const BoardText& rows, const std::string& settings) {
-        Start("FWidth=" + std::to_string(rows[0].size()) + "\nFHeight=" +
-              std::to_string(rows.size()) + "\n" + settings);
+        Start("FWidth=" + std::to_string(rows[0].size()) +
+              "\nFHeight=" + std::to_string(rows.size()) + "\n" + settings);
         TField& board = MainForm->GameBoard();
         SetBoard(board, rows);
         board.SaveState();
