@@ -220,7 +220,7 @@ public:
     void SetWindow(int left, int top, int width, int height) {
         Rows = height;
         Columns = width;
-        if (!Guarded([&] { StartWindow(left, top, width); })) throw Unreadable();
+        if (!Guarded([&] { StartWindow(left, top, width); }) || Errors.Damaged) throw Unreadable();
     }
 
     const std::uint8_t* Row(int y) {
@@ -230,7 +230,7 @@ public:
                 JSAMPROW target = Line.data();
                 Read = jpeg_read_scanlines(&Info, &target, 1) == 1;
             }) ||
-            !Read)
+            !Read || Errors.Damaged) // damage fails the picture: no need to decode on
             throw Unreadable();
         Next = y + 1;
         if (!Cmyk) return Line.data() + 3 * std::size_t(Shift);

@@ -1,0 +1,105 @@
+// Arbitrary bytes as a tile strip or a background picture. A load must succeed or fail with
+// the game's error, never crash; a JPEG that decodes whole must give the same background
+// through the crop decoder as through the whole picture, and one that fails must fail there
+// too.
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "platform/Jpeg.h"
+#include "render/FieldPaint.h"
+#include "render/ScaleBMP.h"
+
+using namespace brikkado;
+
+namespace {
+
+std::string Write(const std::uint8_t* data, std::size_t size) {
+    static QTemporaryDir dir;
+    const QString name = dir.filePath("picture");
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
+    file.write(reinterpret_cast<const char*>(data), qint64(size));
+    return name.toStdString();
+}
+
+// The background the whole way: the whole picture, its centred crop, scaled.
+bool WholeWay(const TJPEGImage& picture, int fw, int fh, QImage& out) {
+    const std::int64_t iw = picture.Width(), ih = picture.Height();
+    std::int64_t cw = iw, ch = iw * fh / fw;
+    if (ch > ih) cw = ih * fw / fh, ch = ih;
+    if (cw < 1 || ch < 1) return false;
+    TBitmap crop, result;
+    crop.SetPixelFormat(pf24bit);
+    crop.SetSize(int(cw), int(ch));
+    crop.Canvas().Draw(int((cw - iw) / 2), int((ch - ih) / 2), picture);
+    result.SetPixelFormat(pf24bit);
+    result.SetSize(fw, fh);
+    ScaleBitmap(&crop, &result);
+    result.SetPixelFormat(pfDevice);
+    out = result.Image();
+    return true;
+}
+
+// A picture small enough for the whole way (larger ones load only through the crop decoder).
+bool WholeWouldTake(const std::string& name) {
+    const TJPEGRows rows(name);
+    return std::int64_t(rows.Width()) * rows.Height() * 4 <= std::int64_t(JpegAllocationLimitMiB)
+                                                                 << 20;
+}
+
+void Bitmap(const std::string& name) {
+    TBitmap strip;
+    try {
+        strip.LoadFromFile(name);
+        if (strip.Width() < 1 || strip.Height() < 1) std::abort();
+    } catch (const std::runtime_error&) {
+    }
+    LoadBlockBitmap(name);
+    UseBlockBitmaps = false;
+}
+
+void Jpeg(const std::string& name) {
+    TJPEGImage picture;
+    bool whole = true;
+    try {
+        picture.LoadFromFile(name);
+    } catch (const std::runtime_error&) {
+        whole = false;
+    }
+    for (const auto& [fw, fh] : {std::pair{7, 5}, std::pair{3, 11}}) {
+        const bool cropped = LoadBackground(name, fw, fh);
+        QImage expected;
+        if (whole && WholeWay(picture, fw, fh, expected)) {
+            if (!cropped || BackBitmap->Image() != expected) std::abort();
+        } else if (!whole && cropped && WholeWouldTake(name)) {
+            std::abort(); // the crop decoder took damage the whole picture refused
+        }
+        BackBitmap.reset();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv); // Qt's picture readers want one
+    return 0;
+}
+
+// The first byte chooses the reader: even a tile strip, odd a background picture (the seed
+// files start with 0 and 1).
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    const std::string name = Write(data + 1, size - 1);
+    if (data[0] % 2 == 0)
+        Bitmap(name);
+    else
+        Jpeg(name);
+    return 0;
+}
