@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -91,9 +93,17 @@ bool Writable(const fs::path& folder) {
 bool CopyPicture(const fs::path& from, const fs::path& to) {
     std::error_code error;
     const fs::path part = UniqueName(to.parent_path(), "copy");
-    bool copied = fs::copy_file(from, part, error);
-    // A copy keeps the shipped file's read-only bits; the player's copy is theirs.
-    if (copied) fs::permissions(part, fs::perms::owner_write, fs::perm_options::add, error);
+    bool copied = false;
+    {
+        // Bytes written and checked here: a system's own copy may take a full disk for done.
+        std::ifstream in(from, std::ios::binary);
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        copied = in.good() || in.eof();
+        copied = copied && out.write(bytes.data(), std::streamsize(bytes.size())).flush().good();
+        out.close();
+        copied = copied && !out.fail() && fs::file_size(part, error) == bytes.size() && !error;
+    }
     if (copied) fs::rename(part, to, error);
     copied = copied && !error;
     if (!copied) fs::remove(part, error);

@@ -293,17 +293,7 @@ void TMainForm::CheckGameOver() {
 
 void TMainForm::BSetupClick() {
     if (SetupForm->exec() != QDialog::Accepted) return;
-    const TSetupForm& dialog = *SetupForm;
-    FWidth = dialog.CFWidth->Position();
-    FHeight = dialog.CFHeight->Position();
-    BWidth = dialog.CBWidth->Position();
-    BHeight = dialog.CBHeight->Position();
-    FColors = dialog.CFColors->Position();
-    AnimSpeed = dialog.CAnimSpeed->Position();
-    BitmapName = dialog.CBitmap->isChecked() ? dialog.EBitmap->text().toStdString() : std::string();
-    Background =
-        dialog.CBackground->isChecked() ? dialog.EBackground->text().toStdString() : std::string();
-    for (int i = 0; i < int(Colors.size()); ++i) Colors[i] = dialog.ColorPanels[i]->Color();
+    SetupForm->WriteTo(*this, Colors);
     Relayout();
 }
 

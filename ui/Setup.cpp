@@ -15,7 +15,8 @@
 #include <QScreen>
 #include <QTreeView>
 
-#include <tuple>
+#include <stdexcept>
+#include <string>
 
 #include "platform/FileNames.h"
 #include "render/FieldPaint.h"
@@ -154,15 +155,17 @@ TSetupForm::TSetupForm(QWidget* parent) : QDialog(parent), FUi(std::make_unique<
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(275, 233);
 
-    // Each up-down steps the edit to its left within its setting's valid range; the colour
+    // Each integer setting has the up-down and the edit named after its key ("C" and "E"
+    // before it); the up-down steps the edit within the setting's valid range. The colour
     // count keeps the maximum it is laid out with until FormCreate.
-    const std::tuple<TUpDown*, QLineEdit*, int TSettings::*> pairs[] = {
-        {CFWidth, EFWidth, &TSettings::FWidth},    {CFHeight, EFHeight, &TSettings::FHeight},
-        {CBWidth, EBWidth, &TSettings::BWidth},    {CBHeight, EBHeight, &TSettings::BHeight},
-        {CFColors, EFColors, &TSettings::FColors}, {CAnimSpeed, EAnimSpeed, &TSettings::AnimSpeed}};
-    for (const auto& [upDown, edit, field] : pairs) {
-        upDown->SetMin(IntegerSetting(field).Min);
-        if (upDown != CFColors) upDown->SetMax(IntegerSetting(field).Max);
+    for (std::size_t i = 0; i < IntegerSettings.size(); ++i) {
+        const TIntegerSetting& setting = IntegerSettings[i];
+        TUpDown* upDown = findChild<TUpDown*>(QString("C") + setting.Key);
+        QLineEdit* edit = findChild<QLineEdit*>(QString("E") + setting.Key);
+        if (!upDown || !edit) throw std::logic_error(std::string("no control for ") + setting.Key);
+        IntegerControls[i] = {setting.Field, upDown};
+        upDown->SetMin(setting.Min);
+        if (upDown != CFColors) upDown->SetMax(setting.Max);
         upDown->SetAssociate(edit);
     }
     for (TUpDown* size : {CFWidth, CFHeight, CBWidth, CBHeight})
@@ -227,12 +230,7 @@ void TSetupForm::FormShow() {
     ExtraWidth = extras.width();
     ExtraHeight = extras.height();
     FTileSize = UseBlockBitmaps ? MainForm->BWidth : 0;
-    CFWidth->SetPosition(MainForm->FWidth);
-    CFHeight->SetPosition(MainForm->FHeight);
-    CBWidth->SetPosition(MainForm->BWidth);
-    CBHeight->SetPosition(MainForm->BHeight);
-    CFColors->SetPosition(MainForm->FColors);
-    CAnimSpeed->SetPosition(MainForm->AnimSpeed);
+    for (const auto& [field, upDown] : IntegerControls) upDown->SetPosition(MainForm->*field);
     CBitmap->setChecked(UseBlockBitmaps);
     EBitmap->setText(QString::fromStdString(MainForm->BitmapName));
     CBackground->setChecked(BackBitmap != nullptr);
@@ -258,6 +256,16 @@ void TSetupForm::SizeChange(QObject* sender) {
     LPixSize->setText(QString("%1x%2 Pixel").arg(shown.width()).arg(shown.height()));
     LCommercial->setText(scrolls ? ScrollsText : GreetingText);
     if (sender) BOK->setEnabled(true);
+}
+
+// Each up-down's position read as the 16-bit number it is; a picture's name only where its
+// box is checked; each panel's colour.
+void TSetupForm::WriteTo(TSettings& settings, TColorTable& colors) {
+    for (const auto& [field, upDown] : IntegerControls) settings.*field = upDown->Position();
+    settings.BitmapName = CBitmap->isChecked() ? EBitmap->text().toStdString() : std::string();
+    settings.Background =
+        CBackground->isChecked() ? EBackground->text().toStdString() : std::string();
+    for (std::size_t i = 0; i < colors.size(); ++i) colors[i] = ColorPanels[i]->Color();
 }
 
 void TSetupForm::SomethingElseChanged(QObject* sender) {

@@ -11,6 +11,7 @@
 
 #include "model/Field.h"
 #include "platform/Graphics.h"
+#include "settings/LoadStore.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -69,6 +70,9 @@ public:
     void BBackgroundClick();
     void ColorPanelClick(TColorPanel* sender);
 
+    // What the dialog shows, written into the settings and the colour table (on OK).
+    void WriteTo(TSettings& settings, TColorTable& colors);
+
     // What the main window adds to a field that fits it, its frame included; taken when the
     // dialog is shown.
     int ExtraWidth = 0;
@@ -98,6 +102,12 @@ public slots:
 
 private:
     std::unique_ptr<Ui::TSetupForm> FUi;
+    // Each integer setting and the up-down that shows it, in the settings table's order.
+    struct TIntegerControl {
+        int TSettings::*Field;
+        TUpDown* UpDown;
+    };
+    std::array<TIntegerControl, IntegerSettings.size()> IntegerControls{};
     bool FStripChosen = false; // a tile strip went into the renderer during this showing
     int FTileSize = 0;         // the edge of the tiles the field would have, 0 for none
 };
