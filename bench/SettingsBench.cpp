@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "bench/Floor.h"
+#include "render/FieldPaint.h"
 #include "settings/LoadStore.h"
 
 namespace brikkado {

@@ -12,8 +12,7 @@
 
 namespace brikkado {
 
-// [0] the field's background, [k] the blocks of colour index k.
-using TColorTable = std::array<TColor, MaxColors + 1>;
+static_assert(std::tuple_size_v<TColorTable> == MaxColors + 1, "a colour for each index");
 extern TColorTable Colors;
 // BlockBitmaps[k] is the tile of colour index k + 1; drawn only while UseBlockBitmaps.
 extern std::array<std::unique_ptr<TBitmap>, MaxColors> BlockBitmaps;

@@ -5,7 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "render/FieldPaint.h"
+#include "model/Field.h"
+#include "platform/Graphics.h"
 
 namespace brikkado {
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <random>
 
+#include "render/FieldPaint.h"
 #include "settings/INIFileEx.h"
 #include "settings/LoadStore.h"
 #include "tests/BmpFiles.h"
