@@ -170,22 +170,28 @@ QSize TMainForm::WindowExtras() const {
     return {PanelFrame, PanelFrame + FUi->Toolz->height() + FUi->Status->height()};
 }
 
-QSize TMainForm::WindowSizeFor(QSize field, bool* scrolls) const {
-    const int bars = WindowExtras().height() - PanelFrame;
-    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    QSize room(INT_MAX / 2, INT_MAX / 2);
-    if (const QScreen* s = screen())
-        room = s->availableGeometry().size() - FrameExtras() - QSize(0, bars);
-    const QSize need = field + QSize(PanelFrame, PanelFrame);
+TWindowFit FitWindow(QSize field, QSize room, int frame, int bars, int scrollBar, int minWidth) {
+    const QSize need = field + QSize(frame, frame);
     bool across = false, down = false; // the scroll bars; one can make the other needed
     for (int pass = 0; pass < 2; ++pass) {
         across = need.width() + (down ? scrollBar : 0) > room.width();
         down = need.height() + (across ? scrollBar : 0) > room.height();
     }
-    if (scrolls) *scrolls = across || down;
     const int width = std::min(need.width() + (down ? scrollBar : 0), room.width());
     const int height = std::min(need.height() + (across ? scrollBar : 0), room.height());
-    return {std::max(width, MinWindowWidth), height + bars};
+    return {{std::max(width, minWidth), height + bars}, across || down};
+}
+
+QSize TMainForm::WindowSizeFor(QSize field, bool* scrolls) const {
+    const int bars = WindowExtras().height() - PanelFrame;
+    QSize room(INT_MAX / 2, INT_MAX / 2);
+    if (const QScreen* s = screen())
+        room = s->availableGeometry().size() - FrameExtras() - QSize(0, bars);
+    const TWindowFit fit =
+        FitWindow(field, room, PanelFrame, bars, style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                  MinWindowWidth);
+    if (scrolls) *scrolls = fit.Scrolls;
+    return fit.Size;
 }
 
 // The size for the field; a window that grew past the screen's free area right or below

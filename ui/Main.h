@@ -75,6 +75,16 @@ private:
     TFramePacer FPacer;
 };
 
+// The window's size for a field of that many pixels: the field, its panel's frame around it
+// and the bars below and above; never wider or taller than room (the screen's free area less
+// the window system's frame, the bars' height taken off), never narrower than minWidth. A
+// field that does not fit scrolls, and its scroll bars take room too.
+struct TWindowFit {
+    QSize Size;
+    bool Scrolls;
+};
+TWindowFit FitWindow(QSize field, QSize room, int frame, int bars, int scrollBar, int minWidth);
+
 // The one main window, from the program start to its end.
 extern TMainForm* MainForm;
 

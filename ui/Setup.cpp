@@ -2,18 +2,9 @@
 
 #include <QColorDialog>
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QFileSystemModel>
-#include <QGridLayout>
-#include <QHeaderView>
-#include <QIdentityProxyModel>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QScreen>
-#include <QTreeView>
 
 #include <stdexcept>
 #include <string>
@@ -32,110 +23,6 @@ namespace {
 const QString GreetingText = "Viel Vergnügen!";
 const QString ScrollsText = "Das Spielfeld wird mit Bildlauf gezeigt.";
 } // namespace
-
-TColorPanel::TColorPanel(QWidget* parent) : QFrame(parent) {
-    setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    setLineWidth(1);
-    setAutoFillBackground(true);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void TColorPanel::SetColor(TColor color) {
-    FColor = color & 0xFFFFFF;
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColorOf(FColor));
-    setPalette(p);
-}
-
-void TColorPanel::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit Clicked();
-}
-
-namespace {
-
-// The file list's sizes and dates in the game's locale: the system's model takes the system's
-// (English where it is not set), while every other text of the game is German.
-class TLocalFileList final : public QIdentityProxyModel {
-public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-
-    QVariant data(const QModelIndex& index, int role) const override {
-        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
-        if (role != Qt::DisplayRole || !files || index.column() == 0 || index.column() == 2)
-            return QIdentityProxyModel::data(index, role);
-        const QModelIndex file = mapToSource(index);
-        if (index.column() == 3)
-            return QLocale().toString(files->lastModified(file), QLocale::ShortFormat);
-        return files->isDir(file) ? QVariant()
-                                  : QVariant(QLocale().formattedDataSize(files->size(file)));
-    }
-};
-
-} // namespace
-
-bool TOpenPictureDialog::Execute(QWidget* parent) {
-    QFileDialog dialog(parent, Title, ".");
-    dialog.setOption(QFileDialog::DontUseNativeDialog); // the native one has no preview here
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setDefaultSuffix(DefaultExt);
-    dialog.setProxyModel(new TLocalFileList(&dialog));
-
-    // The filter is pairs of a description, shown as it stands, and its patterns.
-    const QStringList parts = Filter.split('|');
-    QStringList descriptions;
-    QList<QStringList> patterns;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        descriptions << parts[i];
-        QStringList list = parts[i + 1].split(';');
-        for (QString& p : list)
-            if (p == "*.*") p = "*"; // all files, with a dot in the name or not
-        patterns << list;
-    }
-    dialog.setNameFilters(descriptions);
-    auto usePatterns = [&](const QString& description) {
-        if (auto* model = dialog.findChild<QFileSystemModel*>())
-            model->setNameFilters(patterns.value(descriptions.indexOf(description)));
-    };
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, usePatterns);
-    usePatterns(descriptions.value(0));
-
-    // No places bar; a preview beside the file list.
-    dialog.setSidebarUrls({});
-    if (auto* sidebar = dialog.findChild<QWidget*>("sidebar")) sidebar->hide();
-    auto* preview = new QLabel(&dialog);
-    preview->setFixedSize(160, 160);
-    preview->setAlignment(Qt::AlignCenter);
-    preview->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
-        grid->addWidget(preview, 1, grid->columnCount(), 1, 1);
-    QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
-                     [preview](const QString& path) {
-                         preview->setPixmap(QPixmap());
-                         if (!QFileInfo(path).isFile()) return; // a folder, or nothing to read
-                         QImageReader reader(path);
-                         reader.setAllocationLimit(64);
-                         const QSize size = reader.size();
-                         if (size.isValid() && (size.width() > 160 || size.height() > 160))
-                             reader.setScaledSize(size.scaled(160, 160, Qt::KeepAspectRatio));
-                         const QImage image = reader.read();
-                         preview->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
-                     });
-
-    // Wide enough for the folder's path, the list's columns and the preview; the columns
-    // take the width of what they show, the names the rest.
-    dialog.resize(760, 440);
-    if (auto* list = dialog.findChild<QTreeView*>("treeView")) {
-        QHeaderView* header = list->header();
-        header->setStretchLastSection(false);
-        header->setSectionResizeMode(QHeaderView::ResizeToContents);
-        header->setSectionResizeMode(0, QHeaderView::Stretch);
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    FileName = dialog.selectedFiles().first();
-    return true;
-}
 
 TSetupForm::TSetupForm(QWidget* parent) : QDialog(parent), FUi(std::make_unique<Ui::TSetupForm>()) {
     FUi->setupUi(this);

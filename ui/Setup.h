@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QFrame>
 
 #include <array>
 #include <functional>
@@ -12,6 +11,8 @@
 #include "model/Field.h"
 #include "platform/Graphics.h"
 #include "settings/LoadStore.h"
+#include "ui/ColorPanel.h"
+#include "ui/OpenPictureDialog.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -26,33 +27,6 @@ class TSetupForm;
 namespace brikkado {
 
 class TUpDown;
-
-// A panel showing one colour of the table; a click on it asks for another.
-class TColorPanel : public QFrame {
-    Q_OBJECT
-public:
-    explicit TColorPanel(QWidget* parent);
-    TColor Color() const { return FColor; }
-    void SetColor(TColor color);
-
-signals:
-    void Clicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    TColor FColor = 0;
-};
-
-// A file-open dialog with a preview of the selected picture.
-struct TOpenPictureDialog {
-    QString Title;
-    QString Filter; // pairs of description and pattern, separated by "|"
-    QString DefaultExt;
-    QString FileName; // the file chosen
-    bool Execute(QWidget* parent);
-};
 
 class TSetupForm : public QDialog {
     Q_OBJECT

@@ -199,6 +199,29 @@ TEST_F(Game, TheWindowCannotBeMaximised) {
     EXPECT_EQ(form.size(), size);
 }
 
+// The window's size by the field and the room: each scroll bar takes room, and one can make
+// the other needed.
+TEST(WindowFit, ScrollBarsAndTheLeastWidth) {
+    struct TCase {
+        QSize field, room;
+        QSize size;
+        bool scrolls;
+    } cases[] = {
+        {{320, 512}, {1000, 800}, {325, 517 + 43}, false},       // fits
+        {{100, 50}, {1000, 800}, {160, 55 + 43}, false},         // narrow: the least width
+        {{2000, 300}, {1000, 800}, {1000, 305 + 16 + 43}, true}, // across only
+        {{300, 2000}, {1000, 800}, {305 + 16, 800 + 43}, true},  // down only
+        {{990, 790}, {1000, 800}, {995, 795 + 43}, false},       // just fits
+        {{996, 790}, {1000, 800}, {1000, 800 + 43}, true},       // across makes down needed too
+        {{5000, 5000}, {1000, 800}, {1000, 800 + 43}, true},
+    };
+    for (const TCase& c : cases) {
+        const TWindowFit fit = FitWindow(c.field, c.room, 5, 43, 16, 160);
+        EXPECT_EQ(fit.Size, c.size) << c.field.width() << "x" << c.field.height();
+        EXPECT_EQ(fit.Scrolls, c.scrolls) << c.field.width() << "x" << c.field.height();
+    }
+}
+
 // A field larger than the screen scrolls in a window that fits the screen's free area; its
 // pixels and cells stay where they are.
 TEST_F(Game, AFieldLargerThanTheScreenScrolls) {
