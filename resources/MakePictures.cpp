@@ -297,7 +297,7 @@ int main(int argc, char** argv) {
         Save(out, "DefaultBack.jpg", Encoded(Background(), "JPEG")) &&
         Save(out, "icons/scalable.svg", AppIconSvg()) &&
         Save(out, "Brikkado.ico", Icon({AppIcon(256), AppIcon(48), AppIcon(32), AppIcon(16)}));
-    for (const int size : {16, 32, 48, 64, 128, 256})
+    for (const int size : {BRIKKADO_ICON_SIZES})
         ok = ok && Save(out, QString("icons/%1.png").arg(size).toUtf8().constData(),
                         Encoded(AppIcon(size), "PNG"));
     if (!ok) std::fprintf(stderr, "%s: could not make the pictures in %s\n", argv[0], argv[1]);

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
     QIcon icon;
-    for (const int size : {16, 32, 48, 64, 128, 256})
+    for (const int size : {BRIKKADO_ICON_SIZES})
         icon.addFile(QString(":/icons/%1.png").arg(size));
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName("io.github.brikkado.Brikkado"); // docks find the icon
