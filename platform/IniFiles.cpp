@@ -567,8 +567,11 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
     Check(section, key, value);
     if (FUpdating) {
-        if (TChange* change = const_cast<TChange*>(Pending(section, key)))
-            change->Value = value;
+        const auto known = std::find_if(FPending.begin(), FPending.end(), [&](const TChange& c) {
+            return SameName(c.Section, section) && SameName(c.Key, key);
+        });
+        if (known != FPending.end())
+            known->Value = value;
         else
             FPending.push_back({section, key, value});
         return;

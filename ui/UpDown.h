@@ -20,9 +20,9 @@ public:
     // The edit that shows the position; its arrow keys step it too.
     void SetAssociate(QLineEdit* edit);
 
-    // A whole number typed into the edit within the range becomes the position; anything
-    // else leaves the position as it was.
-    std::int16_t Position();
+    // A whole number typed into the edit within the range becomes the position, as it is
+    // read; anything else leaves the position as it was.
+    std::int16_t Position() const;
     // Clamped to the range and shown in the edit; raises no Click.
     void SetPosition(int position);
 
@@ -46,7 +46,7 @@ private:
     QToolButton* FUp;
     QToolButton* FDown;
     QLineEdit* FEdit = nullptr;
-    std::int16_t FPosition = 0;
+    mutable std::int16_t FPosition = 0; // takes over what was typed when it is read
     int FMin = 0, FMax = 100;
 };
 
