@@ -47,8 +47,7 @@ int main(int argc, char** argv) {
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
     QIcon icon;
-    for (const int size : {BRIKKADO_ICON_SIZES})
-        icon.addFile(QString(":/icons/%1.png").arg(size));
+    for (const int size : {BRIKKADO_ICON_SIZES}) icon.addFile(QString(":/icons/%1.png").arg(size));
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName("io.github.brikkado.Brikkado"); // docks find the icon
     // Tahoma where installed, else the nearest sans face of about its width.
