@@ -32,6 +32,7 @@ static void InitResources() {
 namespace brikkado {
 
 TMainForm* MainForm = nullptr;
+std::function<void(TSettings&, TColorTable&)> TMainForm::ReadSettingsFile = LoadSettings;
 
 namespace {
 // Beyond this many pixels a side no window system shows the field, and the back buffer
@@ -127,7 +128,7 @@ void TMainForm::FormCreate() {
 bool TMainForm::ReadSettings() {
     static_cast<TSettings&>(*this) = TSettings();
     try {
-        LoadSettings(*this, Colors);
+        ReadSettingsFile(*this, Colors);
     } catch (const std::exception&) {
         static_cast<TSettings&>(*this) = TSettings();
         Colors = DefaultColors;

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 #include "model/Field.h"
@@ -25,6 +26,8 @@ public:
 
     void FormCreate();
     void FormDestroy();
+    // How the settings file is read; the tests make it fail.
+    static std::function<void(TSettings&, TColorTable&)> ReadSettingsFile;
     // The settings file is read but never written: its folder is not the player's, or it
     // could not be read (the defaults would replace what it holds).
     void KeepNoSettings() { FKeepsSettings = false; }

@@ -309,6 +309,29 @@ TEST_F(Game, TilesTooLargeForTheFieldAreLeftOutSilently) {
     EXPECT_EQ(form.StatusText(), "Neues Spiel 50x16 gestartet.");
 }
 
+// A settings file that cannot be read (here: no memory left for it, half way through): the
+// game starts with the defaults, says so in German, and leaves the file as it was.
+TEST_F(Game, ASettingsFileThatCannotBeReadIsNeverWrittenOver) {
+    const std::function<void(TSettings&, TColorTable&)> read = TMainForm::ReadSettingsFile;
+    TMainForm::ReadSettingsFile = [](TSettings& settings, TColorTable& colors) {
+        settings.FWidth = 7;
+        colors[0] = 0x0000FF;
+        throw std::bad_alloc();
+    };
+    TMainForm& form = Start("FWidth=7\nFHeight=9\nColor0=#FF0000\n");
+    TMainForm::ReadSettingsFile = read;
+    EXPECT_EQ(form.FWidth, 10);
+    EXPECT_EQ(form.FHeight, 16);
+    EXPECT_EQ(Colors, DefaultColors);
+    EXPECT_EQ(form.Box()->width(), 10 * form.BWidth) << "a field to play on, not an empty window";
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Die Einstellungen in Brikkado.ini konnten nicht gelesen "
+                                     "werden."))
+        << errors[0].toStdString();
+    TApplication::Guard([] { MainForm->FormDestroy(); });
+    EXPECT_EQ(SavedFile(), "[Brikkado]\nFWidth=7\nFHeight=9\nColor0=#FF0000\n");
+}
+
 TEST_F(Game, AnErrorOnTheWayOutIsShown) {
     TMainForm& form = Start("BitmapName=\n");
     ASSERT_TRUE(QFile::remove("Brikkado.ini"));
