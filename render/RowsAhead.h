@@ -65,8 +65,8 @@ public:
     }
 
 private:
-    static constexpr int Depth = 64;
-    static constexpr int Batch = 16; // rows a waiting side is let to fall behind before waking
+    static constexpr int Depth = 128;
+    static constexpr int Batch = 64; // rows a waiting side is let to fall behind before waking
 
     // Row Next may be made once its slot's last row is taken; a waiting maker goes on once a
     // batch of slots is free.

@@ -4,9 +4,11 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "render/ExactRounding.h"
+#include "render/RowsAhead.h"
 #include "render/ScaleKernels.h"
 
 namespace brikkado {
@@ -23,6 +25,9 @@ struct TCacheLine {
 };
 
 enum class TMode { Copy, Linear, Box };
+
+// From this many source pixels on, a second thread pays for itself.
+constexpr std::int64_t AheadFromPixels = 1 << 20;
 
 // The bytes as doubles: a look-up is cheaper than a conversion in the innermost loop.
 const std::array<double, 256> ByteValues = [] {
@@ -111,6 +116,11 @@ public:
             slot.Row = -1;
         }
         Accumulator.assign(3 * std::size_t(DstW), 0.0f);
+        // A large picture's rows are resampled across on a second thread, ahead of the pass
+        // down that takes them: each row the same way, so the same bits.
+        if (std::int64_t(SrcW) * SrcH >= AheadFromPixels)
+            Ahead.emplace(SrcH, TLine(3 * std::size_t(DstW)),
+                          [this](int y, TLine& line) { ResampleRow(line, y); });
 
         if (DstH == SrcH) {
             CopyRows();
@@ -242,7 +252,10 @@ private:
         if (Cache[nearest].Row == y) return Cache[nearest];
         TCacheLine& other = Cache[1 - nearest];
         other.Row = y;
-        ResampleRow(other.Line, y);
+        if (Ahead)
+            other.Line.swap(Ahead->Take(y));
+        else
+            ResampleRow(other.Line, y);
         return other;
     }
 
@@ -326,6 +339,8 @@ private:
     TCacheLine Cache[2];
     TLine Accumulator;
     TLine Sums;
+    // For a large picture; last, so that its thread ends before what it uses goes.
+    std::optional<TRowsAhead<TLine>> Ahead;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio> // before the decoder's header, which needs FILE
 #include <cstdlib>
 #include <random>
@@ -282,7 +283,13 @@ TEST(Jpeg, TheCropDecodedAloneGivesTheBytesOfTheWholeWay) {
     for (int round = 0; round < 120; ++round) {
         const auto& [hs, vs] = samplings[round % 5];
         const bool progressive = round % 3 == 0;
-        const int w = pick(1, 260), h = pick(1, 260), fw = pick(1, 300), fh = pick(1, 300);
+        // Every tenth a picture large enough for the scaler's second thread.
+        const bool large = round % 10 == 9;
+        const int w = large ? pick(1100, 1400) : pick(1, 260);
+        const int h = large ? pick(1000, 1200) : pick(1, 260);
+        // (its crop nearly the whole picture, so above a megapixel)
+        const int fw = large ? pick(200, 1600) : pick(1, 300);
+        const int fh = large ? std::max(1, fw * h / w + pick(-20, 20)) : pick(1, 300);
         const std::string name = dir.filePath("p.jpg").toStdString();
         test::WriteFile(QString::fromStdString(name),
                         SampledJpeg(w, h, hs, vs, progressive, unsigned(round)).toStdString());

@@ -249,9 +249,18 @@ TEST_F(ScaleBitmapWays, MatchStepByStepResamplingBitForBit) {
     struct Size {
         int sw, sh, dw, dh;
     };
-    std::vector<Size> sizes = {{2001, 3, 2000, 2}, {3, 2001, 2, 1999}, {7, 5, 1, 1},
-                               {1, 1, 9, 4},       {97, 61, 320, 17},  {640, 8, 37, 8},
-                               {8003, 2, 2, 1},    {9000, 1, 1, 1}}; // factors past 4000
+    std::vector<Size> sizes = {{2001, 3, 2000, 2},
+                               {3, 2001, 2, 1999},
+                               {7, 5, 1, 1},
+                               {1, 1, 9, 4},
+                               {97, 61, 320, 17},
+                               {640, 8, 37, 8},
+                               {8003, 2, 2, 1},
+                               {9000, 1, 1, 1}, // factors past 4000
+                               // a megapixel and more: rows resampled on a second thread
+                               {1100, 1000, 333, 250},
+                               {1024, 1024, 1500, 700},
+                               {1200, 900, 1200, 1900}};
     for (int i = 0; i < 60; ++i)
         sizes.push_back({pick(1, 60), pick(1, 60), pick(1, 90), pick(1, 90)});
     for (const bool wide : {true, false}) {
