@@ -245,13 +245,17 @@ public:
         return Converted.data();
     }
 
+    // The rows below the window are passed over all but the last, which is read: a skip to
+    // the very end would leave the rest of the data unread, and its damage unseen.
     void Finish() {
         if (!Guarded([this] {
-                if (Info.output_scanline < Info.output_height)
-                    jpeg_skip_scanlines(&Info, Info.output_height - Info.output_scanline);
-                jpeg_finish_decompress(&Info);
+                const JDIMENSION left = Info.output_height - Info.output_scanline;
+                if (left > 1) jpeg_skip_scanlines(&Info, left - 1);
+                JSAMPROW target = Line.data();
+                if (left > 0) jpeg_read_scanlines(&Info, &target, 1);
+                Read = jpeg_finish_decompress(&Info);
             }) ||
-            Errors.Damaged)
+            !Read || Errors.Damaged)
             throw Unreadable();
     }
 
