@@ -13,7 +13,7 @@
 
 #include "platform/Jpeg.h"
 #include "render/FieldPaint.h"
-#include "render/ScaleBMP.h"
+#include "tests/WholeWay.h"
 
 using namespace brikkado;
 
@@ -26,24 +26,6 @@ std::string Write(const std::uint8_t* data, std::size_t size) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
     file.write(reinterpret_cast<const char*>(data), qint64(size));
     return name.toStdString();
-}
-
-// The background the whole way: the whole picture, its centred crop, scaled.
-bool WholeWay(const TJPEGImage& picture, int fw, int fh, QImage& out) {
-    const std::int64_t iw = picture.Width(), ih = picture.Height();
-    std::int64_t cw = iw, ch = iw * fh / fw;
-    if (ch > ih) cw = ih * fw / fh, ch = ih;
-    if (cw < 1 || ch < 1) return false;
-    TBitmap crop, result;
-    crop.SetPixelFormat(pf24bit);
-    crop.SetSize(int(cw), int(ch));
-    crop.Canvas().Draw(int((cw - iw) / 2), int((ch - ih) / 2), picture);
-    result.SetPixelFormat(pf24bit);
-    result.SetSize(fw, fh);
-    ScaleBitmap(&crop, &result);
-    result.SetPixelFormat(pfDevice);
-    out = result.Image();
-    return true;
 }
 
 // A picture small enough for the whole way (larger ones load only through the crop decoder).
@@ -75,7 +57,7 @@ void Jpeg(const std::string& name) {
     for (const auto& [fw, fh] : {std::pair{7, 5}, std::pair{3, 11}}) {
         const bool cropped = LoadBackground(name, fw, fh);
         QImage expected;
-        if (whole && WholeWay(picture, fw, fh, expected)) {
+        if (whole && test::WholeWayBackground(picture, fw, fh, expected)) {
             if (!cropped || BackBitmap->Image() != expected) std::abort();
         } else if (!whole && cropped && WholeWouldTake(name)) {
             std::abort(); // the crop decoder took damage the whole picture refused

@@ -16,6 +16,7 @@
 #include "render/FieldPaint.h"
 #include "render/ScaleBMP.h"
 #include "tests/BmpFiles.h"
+#include "tests/WholeWay.h"
 
 namespace brikkado {
 namespace {
@@ -253,26 +254,13 @@ QByteArray SampledJpeg(int w, int h, int hSample, int vSample, bool progressive,
     return bytes;
 }
 
-// The background the whole way: the whole picture decoded, the centred crop copied out, then
-// scaled. Decoding only the crop, row by row into the scaler, must give the same bytes.
+// Decoding only the crop, row by row into the scaler, must give the bytes of the whole way.
 QImage WholeWayBackground(const std::string& name, int fw, int fh) {
     TJPEGImage picture;
     picture.LoadFromFile(name);
-    const std::int64_t iw = picture.Width(), ih = picture.Height();
-    std::int64_t cw = iw, ch = iw * fh / fw;
-    if (ch > ih) {
-        cw = ih * fw / fh;
-        ch = ih;
-    }
-    TBitmap crop, result;
-    crop.SetPixelFormat(pf24bit);
-    crop.SetSize(int(cw), int(ch));
-    crop.Canvas().Draw(int((cw - iw) / 2), int((ch - ih) / 2), picture);
-    result.SetPixelFormat(pf24bit);
-    result.SetSize(fw, fh);
-    ScaleBitmap(&crop, &result);
-    result.SetPixelFormat(pfDevice);
-    return result.Image();
+    QImage result;
+    test::WholeWayBackground(picture, fw, fh, result);
+    return result;
 }
 
 TEST(Jpeg, TheCropDecodedAloneGivesTheBytesOfTheWholeWay) {
