@@ -220,4 +220,25 @@ bool Encode(std::string_view text, TEncoding encoding, std::string& out) {
     return false;
 }
 
+// The text in the first encoding, of the file's own and then UTF-8 without and with its mark,
+// that can hold it and whose bytes would be read in it again. A character the old encoding
+// lacks, or bytes that would look like another encoding (Windows-1252 that became valid UTF-8,
+// a mark that a new length makes look like UTF-16), turn the whole file into UTF-8, its text
+// unchanged. UTF-8 text is its own bytes.
+TEncoding EncodeToReadBack(const std::string& text, TEncoding own, std::string& encoded,
+                           std::string_view& bytes) {
+    for (const TEncoding encoding : {own, TEncoding::Utf8}) {
+        if (encoding == TEncoding::Utf8)
+            bytes = text;
+        else if (Encode(text, encoding, encoded))
+            bytes = encoded;
+        else
+            continue;
+        if (DetectEncoding(bytes, encoding) == encoding) return encoding;
+    }
+    Encode(text, TEncoding::Utf8Bom, encoded); // its mark is never read as anything else
+    bytes = encoded;
+    return TEncoding::Utf8Bom;
+}
+
 } // namespace brikkado

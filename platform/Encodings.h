@@ -30,4 +30,9 @@ std::string Decode(std::string&& bytes, TEncoding encoding);
 // undefined, when some character cannot be written in it.
 bool Encode(std::string_view text, TEncoding encoding, std::string& out);
 
+// The text in the first encoding, of own and then UTF-8 without and with its mark, that can
+// hold it and whose bytes read back in it; bytes points to them (into text or encoded).
+TEncoding EncodeToReadBack(const std::string& text, TEncoding own, std::string& encoded,
+                           std::string_view& bytes);
+
 } // namespace brikkado

@@ -194,6 +194,16 @@ bool ReadAtMost(QFile& file, qint64 limit, std::string& bytes) {
     return false;
 }
 
+TFileRead ReadWholeFile(const std::string& name, qint64 limit, std::string& bytes) {
+    const QString fileName = QString::fromStdString(name);
+    const QFileInfo info(fileName);
+    if (!info.exists()) return info.isSymLink() ? TFileRead::Unreadable : TFileRead::Missing;
+    if (!info.isFile()) return TFileRead::Missing;
+    QFile file(fileName);
+    if (info.size() > limit || !file.open(QIODevice::ReadOnly)) return TFileRead::Unreadable;
+    return ReadAtMost(file, limit, bytes) ? TFileRead::Read : TFileRead::Unreadable;
+}
+
 bool WriteAllBytes(QFile& file, std::string_view bytes) {
     return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 class QFile;
@@ -16,6 +17,11 @@ namespace brikkado {
 // the system's may say 0 and never end); false, with bytes cleared, when it holds more than
 // limit bytes or a read fails.
 bool ReadAtMost(QFile& file, qint64 limit, std::string& bytes);
+
+// The bytes of the file called name, if it is a regular file that can be read whole within
+// limit; a FIFO or a device would never end, or never start, and reads as missing.
+enum class TFileRead { Missing, Read, Unreadable };
+TFileRead ReadWholeFile(const std::string& name, qint64 limit, std::string& bytes);
 
 // Writes all of bytes to the open file; false on any error. Saves write through it, and the
 // tests put a failing one in its place.

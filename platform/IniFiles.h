@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Encodings.h"
+#include "platform/IniIndex.h"
 
 class QFile;
 
@@ -54,14 +55,10 @@ private:
     struct TChange {
         std::string Section, Key, Value;
     };
-    struct TSlot;
-    class TWantedNames;
-
     // Builds the look-up table of all names, when the text is newer than it.
     void Parse() const;
     // Builds a look-up table that holds at least the names of the changes.
     void ParseFor(const std::vector<TChange>& changes) const;
-    void Index(const TWantedNames* wanted) const;
     // Where the key's line starts in FText, or -1; with an empty key, the section's header.
     // Only for names the table holds.
     long Find(std::string_view section, std::string_view key) const;
@@ -78,10 +75,10 @@ private:
     TEncoding FEncoding;
     std::string FLineBreak; // for lines with none before them: the first line's, else the system's
     bool FUnreadable = false; // there, but not read: it is never replaced
-    // The look-up table of the names, open addressing over offsets into FText; built when
-    // first needed after the text changed.
+    // The look-up table of the names in FText; built when first needed after the text
+    // changed.
     enum class TIndexed { Nothing, Changes, All };
-    mutable std::vector<TSlot> FSlots;
+    mutable TIniIndex FIndex;
     mutable TIndexed FIndexed = TIndexed::Nothing;
     std::vector<TChange> FPending;
     bool FUpdating = false;

@@ -15,6 +15,7 @@
 #include <random>
 #include <tuple>
 
+#include "platform/IniGrammar.h"
 #include "tests/BmpFiles.h"
 #include "tests/Filesystems.h"
 
@@ -32,6 +33,47 @@ protected:
     }
     QTemporaryDir dir;
 };
+
+// The grammar a line at a time: what is a section header, what a key line, and the names and
+// values they give.
+TEST(IniGrammar, EachLineIsAHeaderAKeyLineOrNeither) {
+    struct TCase {
+        const char* line;
+        const char* section; // the header's name, or null for no header
+        const char* key;     // the key, or null for no key line
+        const char* value;
+    } cases[] = {
+        {"[Brikkado]", "Brikkado", nullptr, nullptr},
+        {"  [ Spaced ]  ", "Spaced", nullptr, nullptr},
+        {"[a]b]", "a", nullptr, nullptr},
+        {"[]", "", nullptr, nullptr},
+        {"[open", nullptr, nullptr, nullptr},
+        {"FWidth=12", nullptr, "FWidth", "12"},
+        {"  key  =  value  ", nullptr, "key", "value"},
+        {"k=a=b", nullptr, "k", "a=b"},
+        {"k=", nullptr, "k", ""},
+        {"k=\" x \"", nullptr, "k", " x "},
+        {"=value", nullptr, nullptr, nullptr},
+        {"; k=v", nullptr, nullptr, nullptr},
+        {"  ;k=v", nullptr, nullptr, nullptr},
+        {"no equals sign", nullptr, nullptr, nullptr},
+        {"", nullptr, nullptr, nullptr},
+    };
+    for (const TCase& c : cases) {
+        std::string_view name, key, value;
+        EXPECT_EQ(ini::SectionName(c.line, name), c.section != nullptr) << c.line;
+        const bool keyLine = ini::KeyValue(c.line, key, value);
+        if (c.section) { // a header may hold "=" too; the header counts first
+            EXPECT_EQ(name, c.section) << c.line;
+            continue;
+        }
+        EXPECT_EQ(keyLine, c.key != nullptr) << c.line;
+        if (c.key) {
+            EXPECT_EQ(key, c.key) << c.line;
+            EXPECT_EQ(ini::Unquote(value), c.value) << c.line;
+        }
+    }
+}
 
 TEST_F(IniFile, MissingFileSectionOrKeyGivesTheDefault) {
     const TIniFile missing(Name());
