@@ -62,6 +62,35 @@ def changed_pixels(a, b):
     return sum(1 for i in range(0, min(len(a), len(b)), 4) if a[i:i + 3] != b[i:i + 3])
 
 
+def falling_group(colours):
+    """A cell of a group of two or more blocks of one colour (colours: rows of equal values)
+    with a block of another colour above one of its blocks, so that removing it lets blocks
+    fall; the group whose lowest block lies lowest, for the longest fall. None if no group
+    has one."""
+    rows, columns = len(colours), len(colours[0])
+    best, seen = None, set()
+    for row in range(rows):
+        for column in range(columns):
+            if (row, column) in seen:
+                continue
+            group, todo = set(), [(row, column)]
+            while todo:
+                r, c = todo.pop()
+                if (r, c) in group or not (0 <= r < rows and 0 <= c < columns):
+                    continue
+                if colours[r][c] != colours[row][column]:
+                    continue
+                group.add((r, c))
+                todo += [(r + 1, c), (r - 1, c), (r, c + 1), (r, c - 1)]
+            seen |= group
+            falls = any(r > 0 and (r - 1, c) not in group for r, c in group)
+            if len(group) >= 2 and falls:
+                lowest = max(group)
+                if best is None or lowest[0] > best[0]:
+                    best = lowest
+    return None if best is None else (best[1], best[0])
+
+
 def close_window(dpy, window):
     """WM_DELETE_WINDOW, as a window manager's close button sends it."""
     protocols = dpy.intern_atom("WM_PROTOCOLS")
