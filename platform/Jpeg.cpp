@@ -4,12 +4,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <memory>
-
 #include <bit>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio> // before the decoder's header, which needs FILE
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,19 +44,39 @@ struct TErrors {
         if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > MaxJpegScans) Exit(info);
     }
     static TErrors& Of(j_common_ptr info) { return *reinterpret_cast<TErrors*>(info->err); }
+
+    // The decoder reports to these handlers, and the monitor counts its scans.
+    void Attach(jpeg_decompress_struct& info, jpeg_progress_mgr& monitor) {
+        info.err = jpeg_std_error(&Manager);
+        Manager.error_exit = Exit;
+        Manager.emit_message = Message;
+        monitor.progress_monitor = Progress;
+    }
 };
+
+std::runtime_error Unreadable(const std::string& name) {
+    return std::runtime_error("Die JPEG-Datei „" + name + "“ kann nicht gelesen werden.");
+}
 
 // Pixels straight in the layout of QImage::Format_RGB32, alpha 0xFF.
 constexpr J_COLOR_SPACE DeviceLayout =
     std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 
-// Adobe's CMYK, stored inverted as Photoshop writes it, to the device format.
+// Adobe's CMYK, stored inverted as Photoshop writes it: a colour channel of the pixel.
+std::uint32_t Inked(const JSAMPLE* cmyk, int channel) {
+    return std::uint32_t(cmyk[3]) * cmyk[channel] / 255;
+}
+
+// To the device format.
 void CmykToDevice(const JSAMPLE* cmyk, int width, std::uint32_t* out) {
-    for (int x = 0; x < width; ++x, cmyk += 4) {
-        const std::uint32_t k = cmyk[3];
-        out[x] = 0xFF000000u | (k * cmyk[0] / 255) << 16 | (k * cmyk[1] / 255) << 8 |
-                 (k * cmyk[2] / 255);
-    }
+    for (int x = 0; x < width; ++x, cmyk += 4)
+        out[x] = 0xFF000000u | Inked(cmyk, 0) << 16 | Inked(cmyk, 1) << 8 | Inked(cmyk, 2);
+}
+
+// To 24 bits, blue first.
+void CmykToBgr(const JSAMPLE* cmyk, int width, std::uint8_t* out) {
+    for (int x = 0; x < width; ++x, cmyk += 4, out += 3)
+        for (int c = 0; c < 3; ++c) out[c] = std::uint8_t(Inked(cmyk, 2 - c));
 }
 
 // Steps that may end in the decoder's jump. The objects they touch live outside them, so
@@ -65,10 +84,7 @@ void CmykToDevice(const JSAMPLE* cmyk, int width, std::uint32_t* out) {
 class TDecoder {
 public:
     explicit TDecoder(const std::string& bytes) {
-        Info.err = jpeg_std_error(&Errors.Manager);
-        Errors.Manager.error_exit = TErrors::Exit;
-        Errors.Manager.emit_message = TErrors::Message;
-        Monitor.progress_monitor = TErrors::Progress;
+        Errors.Attach(Info, Monitor);
         if (setjmp(Errors.Jump)) return;
         jpeg_create_decompress(&Info);
         Created = true;
@@ -187,10 +203,7 @@ class TJPEGRows::TStream {
 public:
     TStream(const std::string& name, std::FILE* file)
         : Name(name), File(file, &std::fclose), Source(file) {
-        Info.err = jpeg_std_error(&Errors.Manager);
-        Errors.Manager.error_exit = TErrors::Exit;
-        Errors.Manager.emit_message = TErrors::Message;
-        Monitor.progress_monitor = TErrors::Progress;
+        Errors.Attach(Info, Monitor);
         if (!Guarded([this] {
                 jpeg_create_decompress(&Info);
                 Created = true;
@@ -203,7 +216,7 @@ public:
             }) ||
             Errors.Damaged || Info.image_width < 1 || Info.image_height < 1) {
             if (Created) jpeg_destroy_decompress(&Info); // no destructor runs after a throw here
-            throw Unreadable();
+            throw Unreadable(Name);
         }
         Cmyk = Info.jpeg_color_space == JCS_CMYK || Info.jpeg_color_space == JCS_YCCK;
         Info.out_color_space = Cmyk ? JCS_CMYK : JCS_EXT_BGR;
@@ -220,28 +233,22 @@ public:
     void SetWindow(int left, int top, int width, int height) {
         Rows = height;
         Columns = width;
-        if (!Guarded([&] { StartWindow(left, top, width); }) || Errors.Damaged) throw Unreadable();
+        if (!Guarded([&] { StartWindow(left, top, width); }) || Errors.Damaged)
+            throw Unreadable(Name);
     }
 
     const std::uint8_t* Row(int y) {
-        if (y < Next || y >= Rows) throw Unreadable();
+        if (y < Next || y >= Rows) throw Unreadable(Name);
         if (!Guarded([&] {
                 if (y > Next) jpeg_skip_scanlines(&Info, JDIMENSION(y - Next));
                 JSAMPROW target = Line.data();
                 Read = jpeg_read_scanlines(&Info, &target, 1) == 1;
             }) ||
             !Read || Errors.Damaged) // damage fails the picture: no need to decode on
-            throw Unreadable();
+            throw Unreadable(Name);
         Next = y + 1;
         if (!Cmyk) return Line.data() + 3 * std::size_t(Shift);
-        // Adobe's CMYK, stored inverted as Photoshop writes it, as CmykToDevice makes it.
-        const JSAMPLE* cmyk = Line.data() + 4 * std::size_t(Shift);
-        for (int x = 0; x < Columns; ++x, cmyk += 4) {
-            const unsigned k = cmyk[3];
-            Converted[3 * std::size_t(x)] = std::uint8_t(k * cmyk[2] / 255);
-            Converted[3 * std::size_t(x) + 1] = std::uint8_t(k * cmyk[1] / 255);
-            Converted[3 * std::size_t(x) + 2] = std::uint8_t(k * cmyk[0] / 255);
-        }
+        CmykToBgr(Line.data() + 4 * std::size_t(Shift), Columns, Converted.data());
         return Converted.data();
     }
 
@@ -256,7 +263,7 @@ public:
                 Read = jpeg_finish_decompress(&Info);
             }) ||
             !Read || Errors.Damaged)
-            throw Unreadable();
+            throw Unreadable(Name);
     }
 
 private:
@@ -282,10 +289,6 @@ private:
         if (top > 0) jpeg_skip_scanlines(&Info, JDIMENSION(top));
     }
 
-    std::runtime_error Unreadable() const {
-        return std::runtime_error("Die JPEG-Datei „" + Name + "“ kann nicht gelesen werden.");
-    }
-
     std::string Name;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> File;
     TFileSource Source;
@@ -300,7 +303,7 @@ private:
 
 TJPEGRows::TJPEGRows(const std::string& name) {
     std::FILE* file = OpenFile(name);
-    if (!file) throw std::runtime_error("Die JPEG-Datei „" + name + "“ kann nicht gelesen werden.");
+    if (!file) throw Unreadable(name);
     FStream = std::make_unique<TStream>(name, file);
 }
 
@@ -327,9 +330,7 @@ void TJPEGRows::Finish() {
 }
 
 void TJPEGImage::LoadFromFile(const std::string& name) {
-    const auto unreadable = [&] {
-        return std::runtime_error("Die JPEG-Datei „" + name + "“ kann nicht gelesen werden.");
-    };
+    const auto unreadable = [&] { return Unreadable(name); };
     const QString fileName = QString::fromStdString(name);
     const QFileInfo info(fileName);
     // No JPEG is larger than its largest accepted picture; a FIFO or a device never ends.

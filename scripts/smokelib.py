@@ -6,6 +6,14 @@ import time
 
 from Xlib import X, display, protocol
 
+# The field both smoke tests play on: small, large blocks, two colours, the slowest animation,
+# no pictures, so that the window's size shows which settings file was read.
+COLUMNS, ROWS, BLOCK = 6, 7, 32
+SETTINGS = (f"[Brikkado]\nFWidth={COLUMNS}\nFHeight={ROWS}\nBWidth={BLOCK}\nBHeight={BLOCK}\n"
+            "FColors=2\nAnimSpeed=1\nBitmapName=\nBackground=\n")
+# The window around the field: the panel's frame, the tool bar and the status line.
+FIELD_LEFT, FIELD_TOP, EXTRA_WIDTH, EXTRA_HEIGHT = 3, 27, 5, 48
+
 
 class VirtualScreen:
     """Xvfb on a display it picks itself (-displayfd): a number guessed from the socket folder
@@ -60,6 +68,15 @@ def grab(dpy, window):
 
 def changed_pixels(a, b):
     return sum(1 for i in range(0, min(len(a), len(b)), 4) if a[i:i + 3] != b[i:i + 3])
+
+
+def cell_colours(pixels, width, bytes_per_pixel):
+    """The colour at each block's centre, as the screen shows it."""
+    def at(x, y):
+        i = bytes_per_pixel * (y * width + x)
+        return bytes(pixels[i:i + 3])
+    return [[at(FIELD_LEFT + c * BLOCK + BLOCK // 2, FIELD_TOP + r * BLOCK + BLOCK // 2)
+             for c in range(COLUMNS)] for r in range(ROWS)]
 
 
 def falling_group(colours):

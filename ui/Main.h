@@ -31,7 +31,6 @@ public:
     // The settings file is read but never written: its folder is not the player's, or it
     // could not be read (the defaults would replace what it holds).
     void KeepNoSettings() { FKeepsSettings = false; }
-    bool KeepsSettings() const { return FKeepsSettings; }
 
     void Relayout();
     void DrawBoard(int dx, int dy);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio> // before the decoder's header, which needs FILE
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -167,9 +168,11 @@ TEST(Jpeg, LoadsLargePhotographsAndRefusesHugeClaims) {
     EXPECT_THROW(image.LoadFromFile(dir.filePath("huge.jpg").toStdString()), std::runtime_error);
 }
 
-// A JPEG written by the reference encoder: RGB, or CMYK as Photoshop stores it (inverted),
-// with the given progressive scans, or sequential when there are none.
-QByteArray EncodedJpeg(int w, int h, bool cmyk, const std::vector<jpeg_scan_info>& scans = {}) {
+// A JPEG from the reference encoder: configure sets what differs from its defaults, sample
+// gives the byte at index i of row y.
+QByteArray CompressedJpeg(int w, int h, J_COLOR_SPACE space, int components,
+                          const std::function<void(jpeg_compress_struct&)>& configure,
+                          const std::function<JSAMPLE(std::size_t i, int y)>& sample) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -179,21 +182,14 @@ QByteArray EncodedJpeg(int w, int h, bool cmyk, const std::vector<jpeg_scan_info
     jpeg_mem_dest(&info, &out, &size);
     info.image_width = JDIMENSION(w);
     info.image_height = JDIMENSION(h);
-    info.input_components = cmyk ? 4 : 3;
-    info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    info.input_components = components;
+    info.in_color_space = space;
     jpeg_set_defaults(&info);
-    info.write_Adobe_marker = cmyk;
-    if (!scans.empty()) {
-        info.scan_info = scans.data();
-        info.num_scans = int(scans.size());
-    }
+    configure(info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(std::size_t(w) * info.input_components);
+    std::vector<JSAMPLE> row(std::size_t(w) * std::size_t(components));
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < info.input_components; ++c)
-                row[std::size_t(x * info.input_components + c)] =
-                    JSAMPLE((x * 7 + y * 5 + c * 60) & 0xFF);
+        for (std::size_t i = 0; i < row.size(); ++i) row[i] = sample(i, y);
         JSAMPROW rows[] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
@@ -202,6 +198,25 @@ QByteArray EncodedJpeg(int w, int h, bool cmyk, const std::vector<jpeg_scan_info
     QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
     std::free(out);
     return bytes;
+}
+
+// A JPEG written by the reference encoder: RGB, or CMYK as Photoshop stores it (inverted),
+// with the given progressive scans, or sequential when there are none.
+QByteArray EncodedJpeg(int w, int h, bool cmyk, const std::vector<jpeg_scan_info>& scans = {}) {
+    const int components = cmyk ? 4 : 3;
+    return CompressedJpeg(
+        w, h, cmyk ? JCS_CMYK : JCS_RGB, components,
+        [&](jpeg_compress_struct& info) {
+            info.write_Adobe_marker = cmyk;
+            if (!scans.empty()) {
+                info.scan_info = scans.data();
+                info.num_scans = int(scans.size());
+            }
+        },
+        [&](std::size_t i, int y) {
+            const int x = int(i) / components, c = int(i) % components;
+            return JSAMPLE((x * 7 + y * 5 + c * 60) & 0xFF);
+        });
 }
 
 // A valid progression of 1 + 63 * split + 63 / 63 * (3 - split) scans: the DC of all three
@@ -220,38 +235,20 @@ std::vector<jpeg_scan_info> Progression(int split) {
 // A JPEG of detail everywhere with the given sampling of its colour (h and v of the first
 // component; 0 for grey), sequential or progressive.
 QByteArray SampledJpeg(int w, int h, int hSample, int vSample, bool progressive, unsigned seed) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(w);
-    info.image_height = JDIMENSION(h);
     const bool grey = hSample == 0;
-    info.input_components = grey ? 1 : 3;
-    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    if (!grey) {
-        info.comp_info[0].h_samp_factor = hSample;
-        info.comp_info[0].v_samp_factor = vSample;
-    }
-    if (progressive) jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(std::size_t(w) * info.input_components);
-    for (int y = 0; y < h; ++y) {
-        for (std::size_t i = 0; i < row.size(); ++i)
-            row[i] = JSAMPLE((i * 13 + unsigned(y) * 7 + seed + (i * unsigned(y)) % 61) & 0xFF);
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
-    std::free(out);
-    return bytes;
+    return CompressedJpeg(
+        w, h, grey ? JCS_GRAYSCALE : JCS_RGB, grey ? 1 : 3,
+        [&](jpeg_compress_struct& info) {
+            jpeg_set_quality(&info, 90, TRUE);
+            if (!grey) {
+                info.comp_info[0].h_samp_factor = hSample;
+                info.comp_info[0].v_samp_factor = vSample;
+            }
+            if (progressive) jpeg_simple_progression(&info);
+        },
+        [&](std::size_t i, int y) {
+            return JSAMPLE((i * 13 + unsigned(y) * 7 + seed + (i * unsigned(y)) % 61) & 0xFF);
+        });
 }
 
 // Decoding only the crop, row by row into the scaler, must give the bytes of the whole way.
