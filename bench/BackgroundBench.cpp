@@ -19,6 +19,7 @@
 
 #include "bench/Floor.h"
 #include "render/FieldPaint.h"
+#include "render/LoadPictures.h"
 
 namespace brikkado {
 namespace {
@@ -130,7 +131,7 @@ void BM_Background(benchmark::State& state, const TCase& c, const QTemporaryDir&
     WritePhoto(photo, c.PhotoW, c.PhotoH, c.Progressive);
     const auto load = [&] {
         if (!LoadBackground(photo, c.FieldW, c.FieldH)) state.SkipWithError("no background");
-        BackBitmap.reset();
+        FieldPaint.BackBitmap.reset();
     };
     const double djpeg = bench::FloorSeconds([&] { DecodeWhole(photo); }, 3);
     const double ours = bench::FloorSeconds(load, 3);

@@ -15,17 +15,17 @@ constexpr int Block = 32;
 
 void MakeTiles() {
     for (int k = 0; k < 9; ++k) {
-        BlockBitmaps[k] = std::make_unique<TBitmap>();
-        BlockBitmaps[k]->SetSize(Block, Block);
-        BlockBitmaps[k]->Canvas().BrushColor = Colors[k + 1];
-        BlockBitmaps[k]->Canvas().FillRect({2, 2, Block - 2, Block - 2});
+        FieldPaint.BlockBitmaps[k] = std::make_unique<TBitmap>();
+        FieldPaint.BlockBitmaps[k]->SetSize(Block, Block);
+        FieldPaint.BlockBitmaps[k]->Canvas().BrushColor = FieldPaint.Colors[k + 1];
+        FieldPaint.BlockBitmaps[k]->Canvas().FillRect({2, 2, Block - 2, Block - 2});
     }
 }
 
 void BM_DrawField(benchmark::State& state) {
     const int cols = int(state.range(0)), rows = int(state.range(1));
-    UseBlockBitmaps = state.range(2) != 0;
-    if (UseBlockBitmaps) MakeTiles();
+    FieldPaint.UseBlockBitmaps = state.range(2) != 0;
+    if (FieldPaint.UseBlockBitmaps) MakeTiles();
     TField board;
     Randomize(11);
     board.NewGame(cols, rows, 5);
@@ -33,7 +33,8 @@ void BM_DrawField(benchmark::State& state) {
     target.SetSize(cols * Block, rows * Block);
     DrawField(board, target.Canvas(), Block, Block, 0, 0);
 
-    const std::size_t bytes = std::size_t(FieldBitmap->BytesPerLine()) * FieldBitmap->Height();
+    const std::size_t bytes =
+        std::size_t(FieldPaint.FieldBitmap->BytesPerLine()) * FieldPaint.FieldBitmap->Height();
     std::vector<char> from(bytes, 1), to(bytes, 2);
     // Both by their fastest run, which a busy machine disturbs least.
     const double floor = bench::FloorSeconds([&] { std::memcpy(to.data(), from.data(), bytes); });
@@ -45,7 +46,7 @@ void BM_DrawField(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["x_floor"] = frame / floor;
-    UseBlockBitmaps = false;
+    FieldPaint.UseBlockBitmaps = false;
 }
 BENCHMARK(BM_DrawField)
     ->ArgNames({"cols", "rows", "tiles"})

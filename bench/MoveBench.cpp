@@ -9,6 +9,7 @@
 
 #include "bench/Floor.h"
 #include "model/Random.h"
+#include "render/FieldChanges.h"
 #include "render/FieldPaint.h"
 #include "ui/Application.h"
 #include "ui/Main.h"
@@ -120,7 +121,7 @@ void BM_MoveFrame(benchmark::State& state) {
             } else {
                 const TRect part = RenderFieldChanges(board, bw, bh, dx, dy);
                 if (part.Left < part.Right)
-                    canvas.Draw(part.Left, part.Top, FieldBitmap->Image(), part);
+                    canvas.Draw(part.Left, part.Top, FieldPaint.FieldBitmap->Image(), part);
             }
         });
     }

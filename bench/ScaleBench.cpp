@@ -15,6 +15,7 @@
 #include "bench/Floor.h"
 #include "platform/Jpeg.h"
 #include "render/FieldPaint.h"
+#include "render/LoadPictures.h"
 #include "render/ScaleBMP.h"
 
 namespace brikkado {

@@ -13,6 +13,7 @@
 
 #include "platform/Jpeg.h"
 #include "render/FieldPaint.h"
+#include "render/LoadPictures.h"
 #include "tests/WholeWay.h"
 
 using namespace brikkado;
@@ -43,7 +44,7 @@ void Bitmap(const std::string& name) {
     } catch (const std::runtime_error&) {
     }
     LoadBlockBitmap(name);
-    UseBlockBitmaps = false;
+    FieldPaint.UseBlockBitmaps = false;
 }
 
 void Jpeg(const std::string& name) {
@@ -58,11 +59,11 @@ void Jpeg(const std::string& name) {
         const bool cropped = LoadBackground(name, fw, fh);
         QImage expected;
         if (whole && test::WholeWayBackground(picture, fw, fh, expected)) {
-            if (!cropped || BackBitmap->Image() != expected) std::abort();
+            if (!cropped || FieldPaint.BackBitmap->Image() != expected) std::abort();
         } else if (!whole && cropped && WholeWouldTake(name)) {
             std::abort(); // the crop decoder took damage the whole picture refused
         }
-        BackBitmap.reset();
+        FieldPaint.BackBitmap.reset();
     }
 }
 

@@ -15,19 +15,19 @@ namespace brikkado::test {
 using PictureText = std::vector<std::string>;
 
 inline TColor ColorOfChar(char ch) {
-    if (ch == '.') return Colors[0];
+    if (ch == '.') return FieldPaint.Colors[0];
     if (ch == 'k') return clBlack;
     if (ch == 'w') return clWhite;
-    return Colors[ch - 'A' + 1];
+    return FieldPaint.Colors[ch - 'A' + 1];
 }
 
 inline char CharOfPixel(QRgb pixel) {
     const TColor c = TColor(qRed(pixel)) | TColor(qGreen(pixel)) << 8 | TColor(qBlue(pixel)) << 16;
-    if (c == Colors[0]) return '.';
+    if (c == FieldPaint.Colors[0]) return '.';
     if (c == clBlack) return 'k';
     if (c == clWhite) return 'w';
     for (int k = 1; k <= 9; ++k)
-        if (c == Colors[k]) return char('A' + k - 1);
+        if (c == FieldPaint.Colors[k]) return char('A' + k - 1);
     return '?';
 }
 

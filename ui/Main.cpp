@@ -18,7 +18,9 @@
 #include <stdexcept>
 
 #include "model/Random.h"
+#include "render/FieldChanges.h"
 #include "render/FieldPaint.h"
+#include "render/LoadPictures.h"
 #include "ui/Setup.h"
 #include "ui/UpDown.h"
 #include "ui_Main.h"
@@ -128,10 +130,10 @@ void TMainForm::FormCreate() {
 bool TMainForm::ReadSettings() {
     static_cast<TSettings&>(*this) = TSettings();
     try {
-        ReadSettingsFile(*this, Colors);
+        ReadSettingsFile(*this, FieldPaint.Colors);
     } catch (const std::exception&) {
         static_cast<TSettings&>(*this) = TSettings();
-        Colors = DefaultColors;
+        FieldPaint.Colors = DefaultColors;
         KeepNoSettings();
         return false;
     }
@@ -141,7 +143,7 @@ bool TMainForm::ReadSettings() {
 }
 
 void TMainForm::FormDestroy() {
-    if (FKeepsSettings) SaveSettings(*this, Colors);
+    if (FKeepsSettings) SaveSettings(*this, FieldPaint.Colors);
 }
 
 // The strip first: its tiles set the block size, and the background is fitted to the field's
@@ -150,7 +152,7 @@ void TMainForm::Relayout() {
     const int n = LoadBlockBitmap(BitmapName);
     // Tiles that would make the field too large count as a strip that cannot be loaded.
     if (n > 0 && (FWidth * (long long)n > MaxFieldSide || FHeight * (long long)n > MaxFieldSide)) {
-        UseBlockBitmaps = false;
+        FieldPaint.UseBlockBitmaps = false;
     } else if (n > 0) {
         BWidth = n;
         BHeight = n;
@@ -262,7 +264,7 @@ void TMainForm::DrawMoveFrame(int dx, int dy) {
     const TRect part = RenderFieldChanges(*Board, BWidth, BHeight, dx, dy);
     FPacer.BeforeFrame(interval);
     if (part.Left < part.Right)
-        FUi->Box->Canvas().Draw(part.Left, part.Top, FieldBitmap->Image(), part);
+        FUi->Box->Canvas().Draw(part.Left, part.Top, FieldPaint.FieldBitmap->Image(), part);
     FPacer.AfterFrame();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
@@ -300,7 +302,7 @@ void TMainForm::CheckGameOver() {
 
 void TMainForm::BSetupClick() {
     if (SetupForm->exec() != QDialog::Accepted) return;
-    SetupForm->WriteTo(*this, Colors);
+    SetupForm->WriteTo(*this, FieldPaint.Colors);
     Relayout();
 }
 
@@ -313,7 +315,7 @@ void TMainForm::BRedoClick() {
 }
 
 void TMainForm::BoxPaint() {
-    if (FieldBitmap) FUi->Box->Canvas().Draw(0, 0, *FieldBitmap);
+    if (FieldPaint.FieldBitmap) FUi->Box->Canvas().Draw(0, 0, *FieldPaint.FieldBitmap);
 }
 
 } // namespace brikkado

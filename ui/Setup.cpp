@@ -11,6 +11,7 @@
 
 #include "platform/FileNames.h"
 #include "render/FieldPaint.h"
+#include "render/LoadPictures.h"
 #include "ui/Main.h"
 #include "ui/UpDown.h"
 #include "ui_Setup.h"
@@ -116,15 +117,16 @@ void TSetupForm::FormShow() {
     const QSize extras = MainForm->FrameExtras() + MainForm->WindowExtras();
     ExtraWidth = extras.width();
     ExtraHeight = extras.height();
-    FTileSize = UseBlockBitmaps ? MainForm->BWidth : 0;
+    FTileSize = FieldPaint.UseBlockBitmaps ? MainForm->BWidth : 0;
     for (const auto& [field, upDown] : IntegerControls) upDown->SetPosition(MainForm->*field);
-    CBitmap->setChecked(UseBlockBitmaps);
+    CBitmap->setChecked(FieldPaint.UseBlockBitmaps);
     EBitmap->setText(QString::fromStdString(MainForm->BitmapName));
-    CBackground->setChecked(BackBitmap != nullptr);
+    CBackground->setChecked(FieldPaint.BackBitmap != nullptr);
     EBackground->setText(QString::fromStdString(MainForm->Background));
     BOK->setEnabled(false);
     BCancel->setEnabled(true);
-    for (int i = 0; i < int(ColorPanels.size()); ++i) ColorPanels[i]->SetColor(Colors[i]);
+    for (int i = 0; i < int(ColorPanels.size()); ++i)
+        ColorPanels[i]->SetColor(FieldPaint.Colors[i]);
     CBitmapClick(nullptr);
     CBackgroundClick(nullptr);
     SizeChange(nullptr);
@@ -213,7 +215,8 @@ void TSetupForm::ColorPanelClick(TColorPanel* sender) {
 void TSetupForm::reject() {
     if (FStripChosen) {
         const int n = LoadBlockBitmap(MainForm->BitmapName);
-        if (n > 0 && (n != MainForm->BWidth || n != MainForm->BHeight)) UseBlockBitmaps = false;
+        if (n > 0 && (n != MainForm->BWidth || n != MainForm->BHeight))
+            FieldPaint.UseBlockBitmaps = false;
         FStripChosen = false;
     }
     QDialog::reject();

@@ -27,9 +27,9 @@ TEST(BitmapCanvas, FillRectIncludesLeftTopExcludesRightBottomAndClips) {
         b.SetPixelFormat(format);
         b.SetSize(5, 4);
         EXPECT_EQ(Picture(b), (PictureText{"wwwww", "wwwww", "wwwww", "wwwww"}));
-        b.Canvas().BrushColor = Colors[1];
+        b.Canvas().BrushColor = FieldPaint.Colors[1];
         b.Canvas().FillRect({1, 1, 3, 3});
-        b.Canvas().BrushColor = Colors[2];
+        b.Canvas().BrushColor = FieldPaint.Colors[2];
         b.Canvas().FillRect({3, -5, 9, 1});
         b.Canvas().FillRect({2, 2, 2, 9}); // empty
         EXPECT_EQ(Picture(b), (PictureText{"wwwBB", "wAAww", "wAAww", "wwwww"})) << format;
@@ -59,12 +59,12 @@ TEST(BitmapCanvas, LinesIncludeTheStartExcludeTheEndAndClip) {
     // The pen rests at the end point, and lines leave the brush as it was.
     auto bOwner = White(3, 3);
     TBitmap& b = *bOwner;
-    b.Canvas().BrushColor = Colors[3];
+    b.Canvas().BrushColor = FieldPaint.Colors[3];
     b.Canvas().MoveTo(2, 0);
     b.Canvas().LineTo(2, 2);
     b.Canvas().LineTo(-1, 2);
     EXPECT_EQ(Picture(b), (PictureText{"wwk", "wwk", "kkk"}));
-    EXPECT_EQ(b.Canvas().BrushColor, Colors[3]);
+    EXPECT_EQ(b.Canvas().BrushColor, FieldPaint.Colors[3]);
 }
 
 TEST(BitmapCanvas, DrawCopiesPixelsBetweenFormatsAndClips) {
@@ -103,7 +103,7 @@ TEST(BitmapCanvas, WideRowsConvertLikeQt) {
 TEST(Bitmap, ResizingKeepsTheContentAndWhitensTheRest) {
     auto bOwner = White(2, 1);
     TBitmap& b = *bOwner;
-    b.Canvas().BrushColor = Colors[1];
+    b.Canvas().BrushColor = FieldPaint.Colors[1];
     b.Canvas().FillRect({0, 0, 2, 1});
     b.SetSize(3, 2);
     EXPECT_EQ(Picture(b), (PictureText{"AAw", "www"}));

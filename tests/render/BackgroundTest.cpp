@@ -15,6 +15,7 @@
 
 #include "platform/Jpeg.h"
 #include "render/FieldPaint.h"
+#include "render/LoadPictures.h"
 #include "render/ScaleBMP.h"
 #include "tests/BmpFiles.h"
 #include "tests/WholeWay.h"
@@ -24,7 +25,7 @@ namespace {
 
 class Background : public testing::Test {
 protected:
-    void TearDown() override { BackBitmap.reset(); }
+    void TearDown() override { FieldPaint.BackBitmap.reset(); }
 
     // A picture with detail everywhere, so that a crop one pixel off shows.
     std::string Jpeg(int w, int h, const char* name = "back.jpg") {
@@ -59,10 +60,10 @@ TEST_F(Background, CropsTheLargestCentredPartWithTheFieldsProportions) {
     for (const auto& tc : cases) {
         const std::string name = Jpeg(tc.iw, tc.ih);
         ASSERT_TRUE(LoadBackground(name, tc.fw, tc.fh)) << tc.iw << "x" << tc.ih;
-        ASSERT_TRUE(BackBitmap);
-        EXPECT_EQ(BackBitmap->Width(), tc.fw);
-        EXPECT_EQ(BackBitmap->Height(), tc.fh);
-        EXPECT_EQ(BackBitmap->PixelFormat(), pfDevice);
+        ASSERT_TRUE(FieldPaint.BackBitmap);
+        EXPECT_EQ(FieldPaint.BackBitmap->Width(), tc.fw);
+        EXPECT_EQ(FieldPaint.BackBitmap->Height(), tc.fh);
+        EXPECT_EQ(FieldPaint.BackBitmap->PixelFormat(), pfDevice);
 
         TBitmap crop, expected;
         crop.SetPixelFormat(pf24bit);
@@ -71,11 +72,11 @@ TEST_F(Background, CropsTheLargestCentredPartWithTheFieldsProportions) {
         expected.SetSize(tc.fw, tc.fh);
         ScaleBitmap(&crop, &expected);
         expected.SetPixelFormat(pfDevice);
-        EXPECT_EQ(BackBitmap->Image(), expected.Image()) << tc.iw << "x" << tc.ih;
+        EXPECT_EQ(FieldPaint.BackBitmap->Image(), expected.Image()) << tc.iw << "x" << tc.ih;
     }
     // Same proportions and size: the picture itself.
     ASSERT_TRUE(LoadBackground(Jpeg(64, 48), 64, 48));
-    EXPECT_EQ(BackBitmap->Image(), Decoded(Jpeg(64, 48)));
+    EXPECT_EQ(FieldPaint.BackBitmap->Image(), Decoded(Jpeg(64, 48)));
 }
 
 TEST_F(Background, AnyFailureLeavesNoBackground) {
@@ -113,7 +114,7 @@ TEST_F(Background, AnyFailureLeavesNoBackground) {
     for (const auto& [name, fw, fh] : loads) {
         ASSERT_TRUE(LoadBackground(good, 40, 30));
         EXPECT_FALSE(LoadBackground(name, fw, fh)) << name << " " << fw << "x" << fh;
-        EXPECT_FALSE(BackBitmap) << name;
+        EXPECT_FALSE(FieldPaint.BackBitmap) << name;
     }
 }
 
@@ -289,9 +290,9 @@ TEST(Jpeg, TheCropDecodedAloneGivesTheBytesOfTheWholeWay) {
             continue;
         }
         ASSERT_TRUE(LoadBackground(name, fw, fh)) << what;
-        ASSERT_EQ(BackBitmap->Image(), WholeWayBackground(name, fw, fh)) << what;
+        ASSERT_EQ(FieldPaint.BackBitmap->Image(), WholeWayBackground(name, fw, fh)) << what;
     }
-    BackBitmap.reset();
+    FieldPaint.BackBitmap.reset();
 }
 
 QImage QtDecoded(const QByteArray& bytes) {

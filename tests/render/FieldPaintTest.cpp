@@ -1,4 +1,6 @@
 #include "render/FieldPaint.h"
+#include "render/FieldChanges.h"
+#include "render/LoadPictures.h"
 
 #include <QTemporaryDir>
 
@@ -20,15 +22,8 @@ using test::PictureText;
 // Every test starts from the renderer's start-up state.
 class Render : public testing::Test {
 protected:
-    void SetUp() override { Reset(); }
-    void TearDown() override { Reset(); }
-    static void Reset() {
-        Colors = DefaultColors;
-        for (auto& tile : BlockBitmaps) tile.reset();
-        UseBlockBitmaps = false;
-        BackBitmap.reset();
-        FieldBitmap.reset();
-    }
+    void SetUp() override { FieldPaint.Reset(); }
+    void TearDown() override { FieldPaint.Reset(); }
 
     // Draws the board with 3 x 3 pixel blocks and returns the back buffer, after checking
     // that the target received exactly the same frame.
@@ -38,8 +33,8 @@ protected:
         TBitmap target;
         target.SetSize(board.Width() * block, board.Height() * block);
         DrawField(board, target.Canvas(), block, block, dx, dy);
-        EXPECT_EQ(Picture(target), Picture(*FieldBitmap));
-        return Picture(*FieldBitmap);
+        EXPECT_EQ(Picture(target), Picture(*FieldPaint.FieldBitmap));
+        return Picture(*FieldPaint.FieldBitmap);
     }
 };
 
@@ -90,27 +85,28 @@ TEST_F(Render, ColourIndicesOutsideTheTableDrawNoBlock) {
     board.SetCell(1, 0, 1);
     TBitmap target;
     DrawField(board, target.Canvas(), 3, 3, 0, 0);
-    EXPECT_EQ(Picture(*FieldBitmap), (PictureText{"..kAAk", "..kAAk", "kkkkkk"}));
+    EXPECT_EQ(Picture(*FieldPaint.FieldBitmap), (PictureText{"..kAAk", "..kAAk", "kkkkkk"}));
 }
 
 TEST_F(Render, TilesTakeThePlaceOfTheBlockColours) {
     for (int k = 0; k < 9; ++k) {
-        BlockBitmaps[k] = std::make_unique<TBitmap>();
-        BlockBitmaps[k]->SetSize(3, 3);
-        BlockBitmaps[k]->Canvas().Draw(0, 0, test::ImageOf({"ABC", "DEF", "GHI"}));
-        BlockBitmaps[k]->Canvas().BrushColor = Colors[k + 1];
-        BlockBitmaps[k]->Canvas().FillRect({1, 1, 2, 2}); // the centre tells the tiles apart
+        FieldPaint.BlockBitmaps[k] = std::make_unique<TBitmap>();
+        FieldPaint.BlockBitmaps[k]->SetSize(3, 3);
+        FieldPaint.BlockBitmaps[k]->Canvas().Draw(0, 0, test::ImageOf({"ABC", "DEF", "GHI"}));
+        FieldPaint.BlockBitmaps[k]->Canvas().BrushColor = FieldPaint.Colors[k + 1];
+        FieldPaint.BlockBitmaps[k]->Canvas().FillRect(
+            {1, 1, 2, 2}); // the centre tells the tiles apart
     }
     EXPECT_EQ(Draw({"AB"}), (PictureText{"AAkBBk", "AAkBBk", "kkkkkk"})); // tiles not in use
-    UseBlockBitmaps = true;
+    FieldPaint.UseBlockBitmaps = true;
     EXPECT_EQ(Draw({"AC"}), (PictureText{"ABkABk", "DAkDCk", "kkkkkk"}));
     EXPECT_EQ(Draw({"a."}, 1, 0), (PictureText{"BC...k", "AF...k", "kkkkkk"}));
 }
 
 TEST_F(Render, ABackgroundPictureTakesThePlaceOfTheBackgroundColour) {
-    BackBitmap = std::make_unique<TBitmap>();
-    BackBitmap->SetSize(6, 3);
-    BackBitmap->Canvas().Draw(0, 0, test::ImageOf({"CDEFGH", "CDEFGH", "CDEFGH"}));
+    FieldPaint.BackBitmap = std::make_unique<TBitmap>();
+    FieldPaint.BackBitmap->SetSize(6, 3);
+    FieldPaint.BackBitmap->Canvas().Draw(0, 0, test::ImageOf({"CDEFGH", "CDEFGH", "CDEFGH"}));
     EXPECT_EQ(Draw({".."}), (PictureText{"CDEFGk", "CDEFGk", "kkkkkk"}));
     EXPECT_EQ(Draw({"A."}), (PictureText{"AAkFGk", "AAkFGk", "kkkkkk"}));
     EXPECT_EQ(Draw({"a."}, 0, 1), (PictureText{"CDEFGk", "AAAFGk", "kkkkkk"}));
@@ -120,9 +116,9 @@ TEST_F(Render, ABackgroundPictureTakesThePlaceOfTheBackgroundColour) {
 // the frame before stays.
 TEST_F(Render, BeyondASmallerPictureTheBackgroundColourShows) {
     Draw({"AB"});
-    BackBitmap = std::make_unique<TBitmap>();
-    BackBitmap->SetSize(4, 2);
-    BackBitmap->Canvas().Draw(0, 0, test::ImageOf({"CDEF", "CDEF"}));
+    FieldPaint.BackBitmap = std::make_unique<TBitmap>();
+    FieldPaint.BackBitmap->SetSize(4, 2);
+    FieldPaint.BackBitmap->Canvas().Draw(0, 0, test::ImageOf({"CDEF", "CDEF"}));
     EXPECT_EQ(Draw({".."}), (PictureText{"CDEF.k", "CDEF.k", "kkkkkk"}));
     EXPECT_EQ(Draw({".a"}, 0, 1), (PictureText{"CDEF.k", "CDEAAk", "kkkkkk"}));
 }
@@ -132,15 +128,15 @@ TEST_F(Render, TheBackBufferIsKeptForTheSameSizeAndMadeAnewForAnother) {
     test::SetBoard(board, {"AB", ".A"});
     TBitmap target;
     DrawField(board, target.Canvas(), 3, 3, 0, 0);
-    const TBitmap* first = FieldBitmap.get();
+    const TBitmap* first = FieldPaint.FieldBitmap.get();
     DrawField(board, target.Canvas(), 3, 3, 0, 0);
-    EXPECT_EQ(FieldBitmap.get(), first);
+    EXPECT_EQ(FieldPaint.FieldBitmap.get(), first);
     DrawField(board, target.Canvas(), 4, 3, 0, 0);
-    EXPECT_EQ(FieldBitmap->Width(), 8);
-    EXPECT_EQ(FieldBitmap->Height(), 6);
-    EXPECT_EQ(FieldBitmap->PixelFormat(), pfDevice);
-    EXPECT_EQ(Picture(*FieldBitmap), (PictureText{"AAAkBBBk", "AAAkBBBk", "kkkkkkkk", "...kAAAk",
-                                                  "...kAAAk", "kkkkkkkk"}));
+    EXPECT_EQ(FieldPaint.FieldBitmap->Width(), 8);
+    EXPECT_EQ(FieldPaint.FieldBitmap->Height(), 6);
+    EXPECT_EQ(FieldPaint.FieldBitmap->PixelFormat(), pfDevice);
+    EXPECT_EQ(Picture(*FieldPaint.FieldBitmap), (PictureText{"AAAkBBBk", "AAAkBBBk", "kkkkkkkk",
+                                                             "...kAAAk", "...kAAAk", "kkkkkkkk"}));
 }
 
 // The fast rendering must give exactly the pixels of drawing cell after cell, whatever is
@@ -159,35 +155,36 @@ TEST_F(Render, BandsGiveThePixelsOfTheDrawingOrder) {
                 if (pick(4) == 0) v |= MarkedBit;
                 board.SetCell(c, r, v);
             }
-        UseBlockBitmaps = pick(2) == 0;
+        FieldPaint.UseBlockBitmaps = pick(2) == 0;
         for (int k = 0; k < 9; ++k) {
-            BlockBitmaps[k].reset();
+            FieldPaint.BlockBitmaps[k].reset();
             if (pick(5) == 0) continue;
-            BlockBitmaps[k] = std::make_unique<TBitmap>();
-            BlockBitmaps[k]->SetSize(bw, bh);
+            FieldPaint.BlockBitmaps[k] = std::make_unique<TBitmap>();
+            FieldPaint.BlockBitmaps[k]->SetSize(bw, bh);
             for (int y = 0; y < bh; ++y)
                 for (int x = 0; x < bw; ++x) {
-                    BlockBitmaps[k]->Canvas().BrushColor = Colors[1 + pick(9)];
-                    BlockBitmaps[k]->Canvas().FillRect({x, y, x + 1, y + 1});
+                    FieldPaint.BlockBitmaps[k]->Canvas().BrushColor =
+                        FieldPaint.Colors[1 + pick(9)];
+                    FieldPaint.BlockBitmaps[k]->Canvas().FillRect({x, y, x + 1, y + 1});
                 }
         }
-        BackBitmap.reset();
+        FieldPaint.BackBitmap.reset();
         if (pick(2) == 0) { // sometimes smaller than the field
-            BackBitmap = std::make_unique<TBitmap>();
-            BackBitmap->SetSize(w * bw - pick(3), h * bh - pick(3));
-            BackBitmap->Canvas().BrushColor = Colors[4 + pick(3)];
-            BackBitmap->Canvas().FillRect({1, 0, 5, 100});
+            FieldPaint.BackBitmap = std::make_unique<TBitmap>();
+            FieldPaint.BackBitmap->SetSize(w * bw - pick(3), h * bh - pick(3));
+            FieldPaint.BackBitmap->Canvas().BrushColor = FieldPaint.Colors[4 + pick(3)];
+            FieldPaint.BackBitmap->Canvas().FillRect({1, 0, 5, 100});
         }
         const int dx = pick(3 * bw) - bw, dy = pick(bh + 1);
 
-        FieldBitmap.reset();
+        FieldPaint.FieldBitmap.reset();
         RenderField(board, bw, bh, dx, dy, false);
-        const PictureText expected = Picture(*FieldBitmap);
-        FieldBitmap.reset();
+        const PictureText expected = Picture(*FieldPaint.FieldBitmap);
+        FieldPaint.FieldBitmap.reset();
         RenderField(board, bw, bh, dx, dy, true);
-        ASSERT_EQ(Picture(*FieldBitmap), expected)
+        ASSERT_EQ(Picture(*FieldPaint.FieldBitmap), expected)
             << "round " << round << " board " << ::testing::PrintToString(test::Text(board))
-            << " dx " << dx << " dy " << dy << " tiles " << UseBlockBitmaps;
+            << " dx " << dx << " dy " << dy << " tiles " << FieldPaint.UseBlockBitmaps;
     }
 }
 
@@ -208,19 +205,19 @@ TEST_F(Render, ChangesDrawnOntoTheFrameBeforeGiveTheWholeFrame) {
             }
         };
         scatter(w * h * 2);
-        UseBlockBitmaps = pick(2) == 0;
-        for (auto& tile : BlockBitmaps) {
+        FieldPaint.UseBlockBitmaps = pick(2) == 0;
+        for (auto& tile : FieldPaint.BlockBitmaps) {
             tile = std::make_unique<TBitmap>();
             tile->SetSize(bw, bh);
-            tile->Canvas().BrushColor = Colors[1 + pick(9)];
+            tile->Canvas().BrushColor = FieldPaint.Colors[1 + pick(9)];
             tile->Canvas().FillRect({0, 0, 1 + pick(bw), bh});
         }
-        BackBitmap.reset();
+        FieldPaint.BackBitmap.reset();
         if (pick(2) == 0) {
-            BackBitmap = std::make_unique<TBitmap>();
-            BackBitmap->SetSize(w * bw, h * bh);
-            BackBitmap->Canvas().BrushColor = Colors[4 + pick(3)];
-            BackBitmap->Canvas().FillRect({1, 0, 5, 100});
+            FieldPaint.BackBitmap = std::make_unique<TBitmap>();
+            FieldPaint.BackBitmap->SetSize(w * bw, h * bh);
+            FieldPaint.BackBitmap->Canvas().BrushColor = FieldPaint.Colors[4 + pick(3)];
+            FieldPaint.BackBitmap->Canvas().FillRect({1, 0, 5, 100});
         }
         TBitmap screen;
         screen.SetSize(w * bw, h * bh);
@@ -228,11 +225,11 @@ TEST_F(Render, ChangesDrawnOntoTheFrameBeforeGiveTheWholeFrame) {
         scatter(pick(3));
         const int dx = pick(2 * bw) - bw / 2, dy = pick(bh + 1);
         const TRect part = DrawFieldChanges(board, screen.Canvas(), bw, bh, dx, dy);
-        const PictureText drawn = Picture(*FieldBitmap), shown = Picture(screen);
-        FieldBitmap.reset();
+        const PictureText drawn = Picture(*FieldPaint.FieldBitmap), shown = Picture(screen);
+        FieldPaint.FieldBitmap.reset();
         RenderField(board, bw, bh, dx, dy, false);
-        ASSERT_EQ(drawn, Picture(*FieldBitmap)) << "round " << round;
-        ASSERT_EQ(shown, Picture(*FieldBitmap)) << "round " << round;
+        ASSERT_EQ(drawn, Picture(*FieldPaint.FieldBitmap)) << "round " << round;
+        ASSERT_EQ(shown, Picture(*FieldPaint.FieldBitmap)) << "round " << round;
         ASSERT_LE(part.Right, w * bw);
     }
 }
@@ -252,11 +249,11 @@ TEST_F(Render, OnlyThePartThatCanChangeIsCopied) {
     const TRect shift = DrawFieldChanges(board, screen.Canvas(), 3, 3, 1, 0);
     EXPECT_EQ((std::tuple{shift.Left, shift.Top, shift.Right, shift.Bottom}),
               (std::tuple{2, 2, 6, 6}));
-    Colors[2] = 0x00123456; // a new colour: the whole field
+    FieldPaint.Colors[2] = 0x00123456; // a new colour: the whole field
     const TRect whole = DrawFieldChanges(board, screen.Canvas(), 3, 3, 1, 0);
     EXPECT_EQ((std::tuple{whole.Left, whole.Top, whole.Right, whole.Bottom}),
               (std::tuple{0, 0, 9, 9}));
-    EXPECT_EQ(Picture(screen), Picture(*FieldBitmap));
+    EXPECT_EQ(Picture(screen), Picture(*FieldPaint.FieldBitmap));
 }
 
 class Tiles : public Render {
@@ -278,15 +275,16 @@ protected:
 
 TEST_F(Tiles, AFullStripGivesNineSquareTiles) {
     EXPECT_EQ(LoadBlockBitmap(Strip(32, 288)), 32);
-    EXPECT_TRUE(UseBlockBitmaps);
+    EXPECT_TRUE(FieldPaint.UseBlockBitmaps);
     for (int k = 0; k < 9; ++k) {
-        ASSERT_TRUE(BlockBitmaps[k]);
-        EXPECT_EQ(BlockBitmaps[k]->Width(), 32);
-        EXPECT_EQ(BlockBitmaps[k]->Height(), 32);
-        EXPECT_EQ(BlockBitmaps[k]->PixelFormat(), pfDevice);
-        for (int y = 0; y < 32; ++y) ASSERT_EQ(SourceRow(*BlockBitmaps[k], y), 32 * k + y);
+        ASSERT_TRUE(FieldPaint.BlockBitmaps[k]);
+        EXPECT_EQ(FieldPaint.BlockBitmaps[k]->Width(), 32);
+        EXPECT_EQ(FieldPaint.BlockBitmaps[k]->Height(), 32);
+        EXPECT_EQ(FieldPaint.BlockBitmaps[k]->PixelFormat(), pfDevice);
+        for (int y = 0; y < 32; ++y)
+            ASSERT_EQ(SourceRow(*FieldPaint.BlockBitmaps[k], y), 32 * k + y);
     }
-    EXPECT_EQ(BlockBitmaps[0]->Image().pixel(31, 0), qRgb(0, 0, 31));
+    EXPECT_EQ(FieldPaint.BlockBitmaps[0]->Image().pixel(31, 0), qRgb(0, 0, 31));
 }
 
 TEST_F(Tiles, AShortStripLeavesTheUncoveredTilePixelsWhite) {
@@ -294,24 +292,25 @@ TEST_F(Tiles, AShortStripLeavesTheUncoveredTilePixelsWhite) {
     for (int k = 0; k < 9; ++k)
         for (int y = 0; y < 32; ++y) {
             const int row = 32 * k + y;
-            ASSERT_EQ(SourceRow(*BlockBitmaps[k], y), row < 100 ? row : -1) << k << " " << y;
+            ASSERT_EQ(SourceRow(*FieldPaint.BlockBitmaps[k], y), row < 100 ? row : -1)
+                << k << " " << y;
         }
 }
 
 TEST_F(Tiles, FailedLoadsSwitchTilesOffAndKeepTheOldOnes) {
     ASSERT_EQ(LoadBlockBitmap(Strip(8, 72)), 8);
-    const TBitmap* old = BlockBitmaps[4].get();
+    const TBitmap* old = FieldPaint.BlockBitmaps[4].get();
     test::WriteFile(dir.filePath("text.bmp"), "kein Bild");
     for (const std::string& name : {std::string(), dir.filePath("text.bmp").toStdString(),
                                     dir.filePath("missing.bmp").toStdString()}) {
-        UseBlockBitmaps = true;
+        FieldPaint.UseBlockBitmaps = true;
         EXPECT_EQ(LoadBlockBitmap(name), 0) << name;
-        EXPECT_FALSE(UseBlockBitmaps);
-        EXPECT_EQ(BlockBitmaps[4].get(), old);
+        EXPECT_FALSE(FieldPaint.UseBlockBitmaps);
+        EXPECT_EQ(FieldPaint.BlockBitmaps[4].get(), old);
     }
     EXPECT_EQ(LoadBlockBitmap(Strip(16, 144, "second.bmp")), 16);
-    EXPECT_TRUE(UseBlockBitmaps);
-    for (const auto& tile : BlockBitmaps) EXPECT_EQ(tile->Width(), 16);
+    EXPECT_TRUE(FieldPaint.UseBlockBitmaps);
+    for (const auto& tile : FieldPaint.BlockBitmaps) EXPECT_EQ(tile->Width(), 16);
 }
 
 // A strip one pixel high is small, but each of its nine tiles is as tall as it is wide: the
@@ -319,10 +318,10 @@ TEST_F(Tiles, FailedLoadsSwitchTilesOffAndKeepTheOldOnes) {
 TEST_F(Tiles, TilesAsLargeAsTheLimitLoadAndLargerOnesAreRefused) {
     ASSERT_EQ(LoadBlockBitmap(Strip(8, 72)), 8);
     EXPECT_EQ(LoadBlockBitmap(Strip(1366, 1)), 0);
-    EXPECT_FALSE(UseBlockBitmaps);
-    for (const auto& tile : BlockBitmaps) EXPECT_EQ(tile->Width(), 8);
+    EXPECT_FALSE(FieldPaint.UseBlockBitmaps);
+    for (const auto& tile : FieldPaint.BlockBitmaps) EXPECT_EQ(tile->Width(), 8);
     EXPECT_EQ(LoadBlockBitmap(Strip(1365, 1)), 1365);
-    EXPECT_EQ(BlockBitmaps[8]->Height(), 1365);
+    EXPECT_EQ(FieldPaint.BlockBitmaps[8]->Height(), 1365);
 }
 
 } // namespace

@@ -30,14 +30,12 @@ protected:
     void SetUp() override {
         previous = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        Colors = DefaultColors;
+        FieldPaint.Reset();
         TApplication::ShowError = [this](const QString& message) { errors << message; };
     }
     void TearDown() override {
         Stop();
-        BackBitmap.reset();
-        FieldBitmap.reset();
-        UseBlockBitmaps = false;
+        FieldPaint.Reset();
         QDir::setCurrent(previous);
     }
 
@@ -81,10 +79,10 @@ protected:
     static PictureText Frame(const BoardText& rows, int dx = 0, int dy = 0) {
         TField board;
         SetBoard(board, rows);
-        std::unique_ptr<TBitmap> kept = std::move(FieldBitmap);
+        std::unique_ptr<TBitmap> kept = std::move(FieldPaint.FieldBitmap);
         RenderField(board, MainForm->BWidth, MainForm->BHeight, dx, dy, false);
-        const PictureText picture = Picture(*FieldBitmap);
-        FieldBitmap = std::move(kept);
+        const PictureText picture = Picture(*FieldPaint.FieldBitmap);
+        FieldPaint.FieldBitmap = std::move(kept);
         return picture;
     }
 
@@ -97,7 +95,7 @@ protected:
     void RecordFrames() {
         Shown.clear();
         QObject::connect(MainForm->Box(), &TPaintBox::FrameShown, MainForm, [this] {
-            Shown.push_back({Picture(*FieldBitmap), MainForm->StatusText()});
+            Shown.push_back({Picture(*FieldPaint.FieldBitmap), MainForm->StatusText()});
         });
     }
 

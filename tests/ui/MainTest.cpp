@@ -26,8 +26,8 @@ TEST_F(Game, StartsANewGameOfTheStoredSizeInAWindowThatFitsIt) {
     EXPECT_EQ(form.GameBoard().HistoryPos(), 0);
     EXPECT_EQ(form.Box()->size(), QSize(180, 60));
     EXPECT_EQ(form.size(), QSize(9 * 20 + 5, 5 * 12 + 5 + 24 + 19));
-    ASSERT_TRUE(FieldBitmap);
-    EXPECT_EQ(FieldBitmap->Width(), 180);
+    ASSERT_TRUE(FieldPaint.FieldBitmap);
+    EXPECT_EQ(FieldPaint.FieldBitmap->Width(), 180);
 }
 
 // Each frame as it reaches the window: the group gone, the falling block 2 and 4 pixels
@@ -258,9 +258,9 @@ TEST_F(Game, TilesSetTheBlockSize) {
     EXPECT_EQ(form.BWidth, 40);
     EXPECT_EQ(form.BHeight, 40);
     EXPECT_EQ(form.size(), QSize(10 * 40 + 5, 16 * 40 + 5 + 24 + 19));
-    EXPECT_TRUE(UseBlockBitmaps);
-    ASSERT_TRUE(BackBitmap);
-    EXPECT_EQ(BackBitmap->Image().size(), QSize(10 * 40, 16 * 40));
+    EXPECT_TRUE(FieldPaint.UseBlockBitmaps);
+    ASSERT_TRUE(FieldPaint.BackBitmap);
+    EXPECT_EQ(FieldPaint.BackBitmap->Image().size(), QSize(10 * 40, 16 * 40));
 }
 
 // Pictures that cannot be loaded (missing, no picture, tiles too small to play with) are
@@ -272,8 +272,8 @@ TEST_F(Game, FailedPicturesKeepTheirNames) {
         TMainForm& form =
             Start(std::string("BitmapName=") + strip + "\nBackground=broken.jpg\nBWidth=20\n");
         EXPECT_EQ(form.BWidth, 20) << strip;
-        EXPECT_FALSE(UseBlockBitmaps);
-        EXPECT_FALSE(BackBitmap);
+        EXPECT_FALSE(FieldPaint.UseBlockBitmaps);
+        EXPECT_FALSE(FieldPaint.BackBitmap);
         form.FormDestroy();
         const std::string saved = SavedFile();
         EXPECT_NE(saved.find(std::string("BitmapName=") + strip + "\n"), std::string::npos)
@@ -304,7 +304,7 @@ TEST_F(Game, TilesTooLargeForTheFieldAreLeftOutSilently) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
     EXPECT_EQ(form.BWidth, 30);
     EXPECT_EQ(form.BitmapName, "Huge.bmp");
-    EXPECT_FALSE(UseBlockBitmaps);
+    EXPECT_FALSE(FieldPaint.UseBlockBitmaps);
     EXPECT_EQ(form.Box()->width(), 50 * 30);
     EXPECT_EQ(form.StatusText(), "Neues Spiel 50x16 gestartet.");
 }
@@ -322,7 +322,7 @@ TEST_F(Game, ASettingsFileThatCannotBeReadIsNeverWrittenOver) {
     TMainForm::ReadSettingsFile = read;
     EXPECT_EQ(form.FWidth, 10);
     EXPECT_EQ(form.FHeight, 16);
-    EXPECT_EQ(Colors, DefaultColors);
+    EXPECT_EQ(FieldPaint.Colors, DefaultColors);
     EXPECT_EQ(form.Box()->width(), 10 * form.BWidth) << "a field to play on, not an empty window";
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("Die Einstellungen in Brikkado.ini konnten nicht gelesen "

@@ -93,10 +93,10 @@ TEST_F(Dialog, AColourAloneStartsANewGameOfTheSameSize) {
         };
         SetupForm->ColorPanels[3]->Clicked();
         EXPECT_EQ(SetupForm->ColorPanels[3]->Color(), 0x00123456u);
-        EXPECT_EQ(Colors[3], DefaultColors[3]); // not before OK
+        EXPECT_EQ(FieldPaint.Colors[3], DefaultColors[3]); // not before OK
         Controls().BOK->click();
     });
-    EXPECT_EQ(Colors[3], 0x00123456u);
+    EXPECT_EQ(FieldPaint.Colors[3], 0x00123456u);
     EXPECT_EQ(form.GameBoard().HistoryPos(), 0);
     EXPECT_EQ(form.StatusText(), "Neues Spiel 6x3 gestartet.");
 }
@@ -114,7 +114,7 @@ TEST_F(Dialog, AChosenStripSetsTheBlockSizeAtOnceAndDisablesCancel) {
         EXPECT_FALSE(Controls().CBWidth->isEnabled());
         EXPECT_FALSE(Controls().EBHeight->isEnabled());
         EXPECT_FALSE(Controls().BCancel->isEnabled());
-        EXPECT_TRUE(UseBlockBitmaps); // the renderer has the tiles already
+        EXPECT_TRUE(FieldPaint.UseBlockBitmaps); // the renderer has the tiles already
         EXPECT_EQ(Controls().LPixSize->text(), QString("%1x%2 Pixel")
                                                    .arg(10 * 48 + SetupForm->ExtraWidth)
                                                    .arg(8 * 48 + SetupForm->ExtraHeight));
@@ -193,8 +193,8 @@ TEST_F(Dialog, UncheckingThePicturesEmptiesTheirSettings) {
     Strip(32, "Default32.bmp");
     QImage(64, 64, QImage::Format_RGB32).save("DefaultBack.jpg", "JPEG");
     TMainForm& form = Start("BWidth=32\n");
-    ASSERT_TRUE(UseBlockBitmaps);
-    ASSERT_TRUE(BackBitmap);
+    ASSERT_TRUE(FieldPaint.UseBlockBitmaps);
+    ASSERT_TRUE(FieldPaint.BackBitmap);
     WhileOpen([&] {
         EXPECT_TRUE(Controls().CBitmap->isChecked());
         EXPECT_TRUE(Controls().CBackground->isChecked());
@@ -206,8 +206,8 @@ TEST_F(Dialog, UncheckingThePicturesEmptiesTheirSettings) {
     });
     EXPECT_EQ(form.BitmapName, "");
     EXPECT_EQ(form.Background, "");
-    EXPECT_FALSE(UseBlockBitmaps);
-    EXPECT_FALSE(BackBitmap);
+    EXPECT_FALSE(FieldPaint.UseBlockBitmaps);
+    EXPECT_FALSE(FieldPaint.BackBitmap);
     EXPECT_EQ(form.BWidth, 31);
 }
 
@@ -219,11 +219,11 @@ TEST_F(Dialog, ClosingAfterAChosenStripPutsTheWindowsTilesBack) {
     WhileOpen([&] {
         Choose(other);
         Controls().BBitmap->click();
-        EXPECT_EQ(BlockBitmaps[0]->Width(), 40);
+        EXPECT_EQ(FieldPaint.BlockBitmaps[0]->Width(), 40);
     }); // closed by the title bar
     EXPECT_EQ(form.BitmapName, "Default32.bmp");
-    EXPECT_TRUE(UseBlockBitmaps);
-    EXPECT_EQ(BlockBitmaps[0]->Width(), 32);
+    EXPECT_TRUE(FieldPaint.UseBlockBitmaps);
+    EXPECT_EQ(FieldPaint.BlockBitmaps[0]->Width(), 32);
 }
 
 TEST_F(Dialog, TheControlsKeepTheirRangesAndHints) {

@@ -1,0 +1,90 @@
+#include "render/FieldChanges.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "render/FrameDrawing.h"
+
+namespace brikkado {
+
+bool TDrawnFrame::SameDrawing(const TFieldPaint& paint, const TField& board, int bw, int bh) const {
+    return Buffer == paint.FieldBitmap.get() && Width == board.Width() &&
+           Height == board.Height() && BW == bw && BH == bh && Colours == paint.Colors &&
+           Tiles == paint.UseBlockBitmaps && Pictures == paint.PictureLoads &&
+           Back == paint.BackBitmap.get();
+}
+
+void TDrawnFrame::Take(const TFieldPaint& paint, const TField& board, int bw, int bh, int dx,
+                       int dy) {
+    Buffer = paint.FieldBitmap.get();
+    Width = board.Width(), Height = board.Height(), BW = bw, BH = bh, DX = dx, DY = dy;
+    Cells.resize(std::size_t(Width) * Height);
+    for (int r = 0; r < Height; ++r)
+        for (int c = 0; c < Width; ++c) Cells[std::size_t(r) * Width + c] = board.GetCell(c, r);
+    Colours = paint.Colors, Tiles = paint.UseBlockBitmaps, Pictures = paint.PictureLoads;
+    Back = paint.BackBitmap.get();
+}
+
+TRect ChangedPart(const std::vector<std::int32_t>& before, int beforeDX, int beforeDY,
+                  const TField& board, int bw, int bh, int dx, int dy) {
+    const int w = board.Width(), h = board.Height();
+    const auto old = [&](int c, int r) {
+        return c < w && r < h ? before[std::size_t(r) * w + c] : -1;
+    };
+    const auto changed = [&](int c, int r) { return old(c, r) != board.GetCell(c, r); };
+    TRect part{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    const auto add = [&](const TRect& rect) {
+        part = {std::min(part.Left, rect.Left), std::min(part.Top, rect.Top),
+                std::max(part.Right, rect.Right), std::max(part.Bottom, rect.Bottom)};
+    };
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            const std::int32_t was = old(c, r), is = board.GetCell(c, r);
+            // A cell's lines depend on its right and lower neighbours.
+            if (!changed(c, r) && !changed(c + 1, r) && !changed(c, r + 1) &&
+                !((was | is) & MarkedBit))
+                continue;
+            // The cell with its lines: between them, they span it.
+            const int x = c * bw, y = r * bh;
+            add(RightLine(x, y, bw, bh));
+            add(LowerLine(x, y, bw, bh));
+            if (was & MarkedBit)
+                add({x - beforeDX, y + beforeDY, x + bw - beforeDX, y + bh + beforeDY});
+            if (is & MarkedBit) add({x - dx, y + dy, x + bw - dx, y + bh + dy});
+        }
+    part = {std::max(part.Left, 0), std::max(part.Top, 0), std::min(part.Right, w * bw),
+            std::min(part.Bottom, h * bh)};
+    if (part.Left >= part.Right || part.Top >= part.Bottom) return {0, 0, 0, 0};
+    return part;
+}
+
+TRect RenderFieldChanges(const TField& board, int blockWidth, int blockHeight, int dx, int dy) {
+    TFieldPaint& paint = FieldPaint;
+    if (!paint.FieldBitmap || !paint.Drawn.SameDrawing(paint, board, blockWidth, blockHeight)) {
+        RenderField(board, blockWidth, blockHeight, dx, dy, true);
+        return {0, 0, paint.FieldBitmap->Width(), paint.FieldBitmap->Height()};
+    }
+    const TRect part = ChangedPart(paint.Drawn.Cells, paint.Drawn.DX, paint.Drawn.DY, board,
+                                   blockWidth, blockHeight, dx, dy);
+    if (part.Left < part.Right) {
+        // Drawing in order, cell after cell, but only inside the part: the rest of the buffer
+        // holds the same pixels already.
+        TBitmap& buffer = *paint.FieldBitmap;
+        buffer.SetClip(part);
+        RenderCells({paint, board, buffer, blockWidth, blockHeight, dx, dy});
+        DrawBorder(buffer);
+        buffer.ClearClip();
+    }
+    paint.Drawn.Take(paint, board, blockWidth, blockHeight, dx, dy);
+    return part;
+}
+
+TRect DrawFieldChanges(const TField& board, TCanvas& target, int blockWidth, int blockHeight,
+                       int dx, int dy) {
+    const TRect part = RenderFieldChanges(board, blockWidth, blockHeight, dx, dy);
+    if (part.Left < part.Right)
+        target.Draw(part.Left, part.Top, FieldPaint.FieldBitmap->Image(), part);
+    return part;
+}
+
+} // namespace brikkado

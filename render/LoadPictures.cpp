@@ -1,0 +1,89 @@
+#include "render/LoadPictures.h"
+
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "platform/Jpeg.h"
+#include "render/RowsAhead.h"
+#include "render/ScaleBMP.h"
+
+namespace brikkado {
+
+int LoadBlockBitmap(const std::string& name) {
+    TFieldPaint& paint = FieldPaint;
+    ++paint.PictureLoads;
+    paint.UseBlockBitmaps = false;
+    if (name.empty()) return 0;
+    auto strip = std::make_unique<TBitmap>();
+    try {
+        strip->LoadFromFile(name);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    // Each tile is as tall as the strip is wide, whatever the strip's height: the tiles
+    // together must keep to the limit the strip itself keeps to.
+    const std::int64_t w = strip->Width();
+    if (w < MinTileSize || MaxColors * w * w * 4 > std::int64_t(BitmapAllocationLimitMiB) << 20)
+        return 0;
+    std::array<std::unique_ptr<TBitmap>, MaxColors> tiles;
+    try {
+        for (int k = 0; k < MaxColors; ++k) {
+            tiles[k] = std::make_unique<TBitmap>();
+            tiles[k]->SetPixelFormat(pfDevice);
+            tiles[k]->SetSize(int(w), int(w));
+            tiles[k]->Canvas().Draw(0, int(-k * w), *strip);
+        }
+    } catch (const std::exception&) {
+        return 0;
+    }
+    paint.BlockBitmaps = std::move(tiles);
+    paint.UseBlockBitmaps = true;
+    return int(w);
+}
+
+// The picture is decoded only where the crop lies, row by row straight into the scaler: a
+// photograph of any size costs memory for its width and the field, not for its area.
+bool LoadBackground(const std::string& name, int fieldWidth, int fieldHeight) {
+    TFieldPaint& paint = FieldPaint;
+    ++paint.PictureLoads;
+    paint.BackBitmap.reset();
+    if (name.empty()) return false;
+    try {
+        TJPEGRows picture(name);
+        // The products are formed in 64 bits: a tall field times a wide photograph can pass
+        // the 32-bit range.
+        const std::int64_t iw = picture.Width(), ih = picture.Height();
+        const std::int64_t fw = fieldWidth, fh = fieldHeight;
+        if (fw < 1 || fh < 1) return false;
+        std::int64_t cw = iw, ch = iw * fh / fw;
+        if (ch > ih) {
+            cw = ih * fw / fh;
+            ch = ih;
+        }
+        if (cw < 1 || ch < 1) return false;
+
+        auto result = std::make_unique<TBitmap>();
+        result->SetPixelFormat(pf24bit);
+        result->SetSize(fieldWidth, fieldHeight);
+        // Integer division rounds toward zero: an odd surplus is dropped right or at the bottom.
+        picture.SetWindow(int((iw - cw) / 2), int((ih - ch) / 2), int(cw), int(ch));
+        // Decoded on a thread of its own, a few rows ahead of the scaler.
+        const std::size_t stride = 3 * std::size_t(cw);
+        TRowsAhead<std::vector<std::uint8_t>> rows(
+            int(ch), std::vector<std::uint8_t>(stride),
+            [&](int r, std::vector<std::uint8_t>& row) {
+                std::memcpy(row.data(), picture.Row(r), stride);
+            },
+            [&] { picture.Finish(); });
+        ScaleRows({int(cw), int(ch), [&rows](int y) { return rows.Take(y).data(); }}, result.get());
+        rows.Finish();
+        result->SetPixelFormat(pfDevice);
+        paint.BackBitmap = std::move(result);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace brikkado
