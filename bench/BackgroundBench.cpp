@@ -133,8 +133,8 @@ void BM_Background(benchmark::State& state, const TCase& c, const QTemporaryDir&
         if (!LoadBackground(photo, c.FieldW, c.FieldH)) state.SkipWithError("no background");
         FieldPaint.BackBitmap.reset();
     };
-    const double djpeg = bench::FloorSeconds([&] { DecodeWhole(photo); }, 3);
-    const double ours = bench::FloorSeconds(load, 3);
+    const double djpeg = bench::FloorSeconds([&] { DecodeWhole(photo); }, 7);
+    const double ours = bench::FloorSeconds(load, 7);
     for (auto _ : state) load();
     const std::string field = std::to_string(c.FieldW), height = std::to_string(c.FieldH);
     const double bare = PeakMegabytes({"--peak", "none", photo, field, height});

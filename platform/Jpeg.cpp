@@ -237,19 +237,22 @@ public:
             throw Unreadable(Name);
     }
 
-    const std::uint8_t* Row(int y) {
+    // The decoder's row, which begins left of the window; four-colour rows are converted.
+    std::size_t RowBytes() const { return Cmyk ? 3 * std::size_t(Columns) : Line.size(); }
+
+    const std::uint8_t* Row(int y, std::uint8_t* buffer) {
         if (y < Next || y >= Rows) throw Unreadable(Name);
         if (!Guarded([&] {
                 if (y > Next) jpeg_skip_scanlines(&Info, JDIMENSION(y - Next));
-                JSAMPROW target = Line.data();
+                JSAMPROW target = Cmyk ? Line.data() : buffer;
                 Read = jpeg_read_scanlines(&Info, &target, 1) == 1;
             }) ||
             !Read || Errors.Damaged) // damage fails the picture: no need to decode on
             throw Unreadable(Name);
         Next = y + 1;
-        if (!Cmyk) return Line.data() + 3 * std::size_t(Shift);
-        CmykToBgr(Line.data() + 4 * std::size_t(Shift), Columns, Converted.data());
-        return Converted.data();
+        if (!Cmyk) return buffer + 3 * std::size_t(Shift);
+        CmykToBgr(Line.data() + 4 * std::size_t(Shift), Columns, buffer);
+        return buffer;
     }
 
     // The rows below the window are passed over all but the last, which is read: a skip to
@@ -285,7 +288,6 @@ private:
         if (w < Info.output_width) jpeg_crop_scanline(&Info, &x, &w);
         Shift = left - int(x);
         Line.resize(std::size_t(Info.output_width) * std::size_t(Info.output_components));
-        if (Cmyk) Converted.resize(3 * std::size_t(width));
         if (top > 0) jpeg_skip_scanlines(&Info, JDIMENSION(top));
     }
 
@@ -296,7 +298,6 @@ private:
     TErrors Errors;
     jpeg_progress_mgr Monitor{};
     std::vector<JSAMPLE> Line;
-    std::vector<std::uint8_t> Converted;
     bool Created = false, Cmyk = false, Read = false;
     int Rows = 0, Columns = 0, Shift = 0, Next = 0;
 };
@@ -321,8 +322,12 @@ void TJPEGRows::SetWindow(int left, int top, int width, int height) {
     FStream->SetWindow(left, top, width, height);
 }
 
-const std::uint8_t* TJPEGRows::Row(int y) {
-    return FStream->Row(y);
+std::size_t TJPEGRows::RowBytes() const {
+    return FStream->RowBytes();
+}
+
+const std::uint8_t* TJPEGRows::Row(int y, std::uint8_t* buffer) {
+    return FStream->Row(y, buffer);
 }
 
 void TJPEGRows::Finish() {

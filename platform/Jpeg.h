@@ -55,9 +55,12 @@ public:
     // The window's rows from now on: left and top in the picture, the size at least 1 x 1
     // and within it. Once only.
     void SetWindow(int left, int top, int width, int height);
-    // Row y of the window, y never less than the one asked before (rows between are passed
-    // over); valid until the next call. Throws on damaged data.
-    const std::uint8_t* Row(int y);
+    // What a buffer for Row needs, once the window is set.
+    std::size_t RowBytes() const;
+    // Row y of the window decoded into buffer (RowBytes() long), y never less than the one
+    // asked before (rows between are passed over): answers where in buffer the window's row
+    // starts. Throws on damaged data.
+    const std::uint8_t* Row(int y, std::uint8_t* buffer);
     // The rest of the file is checked as TJPEGImage checks it; throws when it is damaged.
     void Finish();
 

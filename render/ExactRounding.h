@@ -88,4 +88,11 @@ inline bool IsIntegerMidpoint(double q) {
     return (twice + TwoTo52) - TwoTo52 == twice && std::int64_t(twice) % 2 != 0;
 }
 
+// A sum divided by its weight and rounded to a byte as extended would round it: only a double
+// quotient exactly halfway between two integers is worked out again.
+inline std::uint8_t QuotientToByte(float v, float divisor) {
+    const double q = double(v) / divisor;
+    return IsIntegerMidpoint(q) ? RoundToByte(Extended(v) / Extended(divisor)) : RoundToByte(q);
+}
+
 } // namespace brikkado::exact

@@ -1,6 +1,5 @@
 #include "render/LoadPictures.h"
 
-#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -68,15 +67,17 @@ bool LoadBackground(const std::string& name, int fieldWidth, int fieldHeight) {
         result->SetSize(fieldWidth, fieldHeight);
         // Integer division rounds toward zero: an odd surplus is dropped right or at the bottom.
         picture.SetWindow(int((iw - cw) / 2), int((ih - ch) / 2), int(cw), int(ch));
-        // Decoded on a thread of its own, a few rows ahead of the scaler.
-        const std::size_t stride = 3 * std::size_t(cw);
-        TRowsAhead<std::vector<std::uint8_t>> rows(
-            int(ch), std::vector<std::uint8_t>(stride),
-            [&](int r, std::vector<std::uint8_t>& row) {
-                std::memcpy(row.data(), picture.Row(r), stride);
-            },
+        // Decoded on a thread of its own, a few rows ahead of the scaler, each straight into
+        // its slot.
+        struct TDecodedRow {
+            std::vector<std::uint8_t> Bytes;
+            const std::uint8_t* Window = nullptr;
+        };
+        TRowsAhead<TDecodedRow> rows(
+            int(ch), TDecodedRow{std::vector<std::uint8_t>(picture.RowBytes())},
+            [&](int r, TDecodedRow& row) { row.Window = picture.Row(r, row.Bytes.data()); },
             [&] { picture.Finish(); });
-        ScaleRows({int(cw), int(ch), [&rows](int y) { return rows.Take(y).data(); }}, result.get());
+        ScaleRows({int(cw), int(ch), [&rows](int y) { return rows.Take(y).Window; }}, result.get());
         rows.Finish();
         result->SetPixelFormat(pfDevice);
         paint.BackBitmap = std::move(result);

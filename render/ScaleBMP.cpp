@@ -76,6 +76,22 @@ std::vector<TSpan> BoxSpans(int dst, int src, float factor) {
     return spans;
 }
 
+// A share of a row's destination pixels, resampled on one thread: pixels First .. End - 1
+// (First a multiple of Lanes: whole groups of the box reduction), the source samples From ..
+// To - 1 that they read, and that thread's own copy of those as floats.
+struct TColumns {
+    int First = 0, End = 0;
+    int From = 0, To = 0;
+    std::vector<float> Values;
+};
+
+// A source row on its way between the two threads that share its pixels: its samples, and
+// the line with the first thread's share done.
+struct TPartRow {
+    std::vector<std::uint8_t> Samples;
+    TLine Line;
+};
+
 // One destination pixel of the linear enlargement: source pixel Index, and, when Blend, the
 // weights Inv and Frac of it and its right neighbour.
 struct TTap {
@@ -116,11 +132,8 @@ public:
             slot.Row = -1;
         }
         Accumulator.assign(3 * std::size_t(DstW), 0.0f);
-        // A large picture's rows are resampled across on a second thread, ahead of the pass
-        // down that takes them: each row the same way, so the same bits.
-        if (std::int64_t(SrcW) * SrcH >= AheadFromPixels)
-            Ahead.emplace(SrcH, TLine(3 * std::size_t(DstW)),
-                          [this](int y, TLine& line) { ResampleRow(line, y); });
+        Whole = ColumnsOf(0, DstW);
+        if (std::int64_t(SrcW) * SrcH >= AheadFromPixels) ResampleAhead();
 
         if (DstH == SrcH) {
             CopyRows();
@@ -134,9 +147,45 @@ public:
     }
 
 private:
-    void CopyRow(TLine& line, int y) {
-        const std::uint8_t* p = Source.Row(y);
-        for (std::size_t i = 0; i < line.size(); ++i) line[i] = p[i];
+    TColumns ColumnsOf(int first, int end) const {
+        TColumns part;
+        part.First = first;
+        part.End = end;
+        if (HorzMode != TMode::Box || first == end) return part;
+        const std::size_t endGroup = (end + Lanes - 1) / Lanes;
+        const std::size_t from = Grouped.Groups[first / Lanes].At;
+        const std::size_t to =
+            endGroup < Grouped.Groups.size() ? Grouped.Groups[endGroup].At : Grouped.Offsets.size();
+        const auto [low, high] =
+            std::minmax_element(Grouped.Offsets.begin() + from, Grouped.Offsets.begin() + to);
+        part.From = *low;
+        part.To = *high + 3;
+        return part;
+    }
+
+    // A large picture's rows are resampled across ahead of the pass down that takes them, on
+    // two threads that share each row's pixels: the first hands the row on to the second
+    // with its share done. Each pixel is made the same way, so the same bits.
+    void ResampleAhead() {
+        const int half = DstW / 2 / Lanes * Lanes;
+        Left = ColumnsOf(0, half);
+        Right = ColumnsOf(half, DstW);
+        const TPartRow blank{std::vector<std::uint8_t>(3 * std::size_t(SrcW)),
+                             TLine(3 * std::size_t(DstW))};
+        LeftAhead.emplace(SrcH, blank, [this](int y, TPartRow& row) {
+            const std::uint8_t* p = Source.Row(y);
+            std::memcpy(row.Samples.data(), p, row.Samples.size());
+            ResampleRow(row.Line, p, Left);
+        });
+        Ahead.emplace(SrcH, TLine(3 * std::size_t(DstW)), [this](int y, TLine& line) {
+            TPartRow& row = LeftAhead->Take(y);
+            ResampleRow(row.Line, row.Samples.data(), Right);
+            line.swap(row.Line);
+        });
+    }
+
+    void CopyRow(TLine& line, const std::uint8_t* p, const TColumns& part) {
+        for (int i = 3 * part.First; i < 3 * part.End; ++i) line[i] = p[i];
     }
 
     void MakeGroups() {
@@ -145,10 +194,13 @@ private:
             for (int j = first; j < std::min(first + Lanes, DstW); ++j)
                 steps = std::max(steps, ColumnSpans[j].Pieces.size());
             Grouped.Groups.push_back({first, int(steps), Grouped.Pieces.size()});
+            // A piece of weight 0 reads its pixel's last sample, or the row's last pixel's, so
+            // that a share of the row reads only the samples of its own pixels.
             for (std::size_t k = 0; k < steps; ++k)
                 for (int j = first; j < first + Lanes; ++j) {
-                    const bool real = j < DstW && k < ColumnSpans[j].Pieces.size();
-                    Grouped.Offsets.push_back(real ? 3 * ColumnSpans[j].Pieces[k].Index : 0);
+                    const std::vector<TPiece>& pieces = ColumnSpans[std::min(j, DstW - 1)].Pieces;
+                    const bool real = j < DstW && k < pieces.size();
+                    Grouped.Offsets.push_back(3 * pieces[real ? k : pieces.size() - 1].Index);
                     Grouped.Pieces.push_back(real ? ColumnSpans[j].Pieces[k].Piece : 0.0);
                     Grouped.PiecesSingle.push_back(float(Grouped.Pieces.back()));
                 }
@@ -157,16 +209,17 @@ private:
     }
 
     // Exact: the factor is within ExactBoxFactorLimit, and double serves without a check.
-    template <bool Exact> void ShrinkRowIn(TLine& line, int y) {
-        const std::uint8_t* p = Source.Row(y);
+    template <bool Exact> void ShrinkRowIn(TLine& line, const std::uint8_t* p, TColumns& part) {
         float* out = line.data();
+        const std::size_t first = part.First / Lanes, end = (part.End + Lanes - 1) / Lanes;
         if (Exact && kernels::HasFusedMultiplyAdd()) {
-            RowValues.resize(3 * std::size_t(SrcW) + 1); // one more: a pixel is read as four
-            for (int i = 0; i < 3 * SrcW; ++i) RowValues[i] = p[i];
-            kernels::ShrinkRowFused(Grouped, RowValues.data(), out);
+            part.Values.resize(3 * std::size_t(SrcW) + 1); // one more: a pixel is read as four
+            for (int i = part.From; i < part.To; ++i) part.Values[i] = p[i];
+            kernels::ShrinkRowFused(Grouped, first, end, part.Values.data(), out);
             return;
         }
-        for (const kernels::TPieceGroup& group : Grouped.Groups) {
+        for (std::size_t g = first; g < end; ++g) {
+            const kernels::TPieceGroup& group = Grouped.Groups[g];
             float s[Lanes][3] = {};
             const int* offsets = Grouped.Offsets.data() + group.At;
             const double* pieces = Grouped.Pieces.data() + group.At;
@@ -190,11 +243,11 @@ private:
         }
     }
 
-    void ShrinkRow(TLine& line, int y) {
+    void ShrinkRow(TLine& line, const std::uint8_t* p, TColumns& part) {
         if (HorzFactor <= ExactBoxFactorLimit)
-            ShrinkRowIn<true>(line, y);
+            ShrinkRowIn<true>(line, p, part);
         else
-            ShrinkRowIn<false>(line, y);
+            ShrinkRowIn<false>(line, p, part);
     }
 
     void MakeTaps() {
@@ -211,10 +264,10 @@ private:
         }
     }
 
-    void StretchRow(TLine& line, int y) {
-        const std::uint8_t* p = Source.Row(y);
-        float* out = line.data();
-        for (const TTap& tap : Taps) {
+    void StretchRow(TLine& line, const std::uint8_t* p, const TColumns& part) {
+        float* out = line.data() + 3 * part.First;
+        for (int x = part.First; x < part.End; ++x) {
+            const TTap& tap = Taps[x];
             const std::uint8_t* px = p + 3 * tap.Index;
             for (int c = 0; c < 3; ++c) {
                 if (!tap.Blend) {
@@ -230,16 +283,16 @@ private:
         }
     }
 
-    void ResampleRow(TLine& line, int y) {
+    void ResampleRow(TLine& line, const std::uint8_t* p, TColumns& part) {
         switch (HorzMode) {
         case TMode::Copy:
-            CopyRow(line, y);
+            CopyRow(line, p, part);
             break;
         case TMode::Box:
-            ShrinkRow(line, y);
+            ShrinkRow(line, p, part);
             break;
         case TMode::Linear:
-            StretchRow(line, y);
+            StretchRow(line, p, part);
             break;
         }
     }
@@ -255,7 +308,7 @@ private:
         if (Ahead)
             other.Line.swap(Ahead->Take(y));
         else
-            ResampleRow(other.Line, y);
+            ResampleRow(other.Line, Source.Row(y), Whole);
         return other;
     }
 
@@ -290,12 +343,8 @@ private:
             std::size_t i = kernels::StoreRounded(line.data(), line.size(), out);
             for (; i < line.size(); ++i) out[i] = RoundToByte(double(line[i]));
         } else {
-            // Only a double quotient exactly halfway between two integers is redone.
-            for (std::size_t i = 0; i < line.size(); ++i) {
-                const double q = double(line[i]) / divisor;
-                out[i] = IsIntegerMidpoint(q) ? RoundToByte(Extended(line[i]) / Extended(divisor))
-                                              : RoundToByte(q);
-            }
+            std::size_t i = kernels::StoreQuotients(line.data(), line.size(), divisor, out);
+            for (; i < line.size(); ++i) out[i] = QuotientToByte(line[i], divisor);
         }
     }
     void CopyRows() {
@@ -334,12 +383,14 @@ private:
     float HorzFactor = 0, VertFactor = 0;
     std::vector<TSpan> ColumnSpans;
     kernels::TGroupedPieces Grouped;
-    std::vector<float> RowValues;
     std::vector<TTap> Taps;
     TCacheLine Cache[2];
     TLine Accumulator;
     TLine Sums;
-    // For a large picture; last, so that its thread ends before what it uses goes.
+    TColumns Whole, Left, Right;
+    // For a large picture; last, so that their threads end before what they use goes, the
+    // second first.
+    std::optional<TRowsAhead<TPartRow>> LeftAhead;
     std::optional<TRowsAhead<TLine>> Ahead;
 };
 

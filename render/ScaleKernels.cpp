@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "render/ExactRounding.h"
 #include "render/ScaleBMP.h"
 
 #ifdef __SSE2__
@@ -19,6 +20,21 @@ namespace brikkado {
 namespace kernels {
 
 namespace {
+#ifdef __SSE2__
+// Sixteen quotients rounded to integers, as bytes, clamped to 0 .. 255; where one of them lay
+// halfway between two integers, all sixteen the careful way.
+inline void StoreSixteen(const __m128i (&words)[4], bool midpoint, const float* line, float divisor,
+                         std::uint8_t* out) {
+    if (midpoint) {
+        for (int k = 0; k < 16; ++k) out[k] = exact::QuotientToByte(line[k], divisor);
+        return;
+    }
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(out),
+        _mm_packus_epi16(_mm_packs_epi32(words[0], words[1]), _mm_packs_epi32(words[2], words[3])));
+}
+#endif
+
 bool UseExtensions = true;
 } // namespace
 
@@ -33,9 +49,11 @@ bool HasAvx() {
 
 // The three channels of a pixel in one register (the fourth lane is the next pixel's blue,
 // and is dropped); the division is IEEE single.
-__attribute__((target("fma"))) void ShrinkRowFused(const TGroupedPieces& grouped,
-                                                   const float* values, float* out) {
-    for (const TPieceGroup& group : grouped.Groups) {
+__attribute__((target("fma"))) void ShrinkRowFused(const TGroupedPieces& grouped, std::size_t first,
+                                                   std::size_t end, const float* values,
+                                                   float* out) {
+    for (std::size_t g = first; g < end; ++g) {
+        const TPieceGroup& group = grouped.Groups[g];
         __m128 s[Lanes] = {};
         const int* offsets = grouped.Offsets.data() + group.At;
         const float* pieces = grouped.PiecesSingle.data() + group.At;
@@ -72,6 +90,26 @@ __attribute__((target("avx"))) bool AddScaledSumsAvx(const float* source, const 
     }
     return _mm256_movemask_pd(flags) != 0;
 }
+// Four quotients at a time. A double quotient q rounds to the integer r; it lies halfway
+// between two integers exactly where |q - r| = 0.5 (the difference is exact). A block of
+// sixteen with such a quotient is done one by one.
+__attribute__((target("avx"))) void StoreQuotientsAvx(const float* line, std::size_t n,
+                                                      float divisor, std::uint8_t* out) {
+    const __m256d d = _mm256_set1_pd(divisor), big = _mm256_set1_pd(exact::TwoTo52);
+    const __m256d half = _mm256_set1_pd(0.5), magnitude = _mm256_set1_pd(-0.0);
+    for (std::size_t i = 0; i < n; i += 16) {
+        __m128i words[4];
+        __m256d midpoints = _mm256_setzero_pd();
+        for (int k = 0; k < 4; ++k) {
+            const __m256d q = _mm256_div_pd(_mm256_cvtps_pd(_mm_loadu_ps(line + i + 4 * k)), d);
+            const __m256d r = _mm256_sub_pd(_mm256_add_pd(q, big), big);
+            const __m256d off = _mm256_andnot_pd(magnitude, _mm256_sub_pd(q, r));
+            midpoints = _mm256_or_pd(midpoints, _mm256_cmp_pd(off, half, _CMP_EQ_OQ));
+            words[k] = _mm256_cvttpd_epi32(r);
+        }
+        StoreSixteen(words, _mm256_movemask_pd(midpoints) != 0, line + i, divisor, out + i);
+    }
+}
 } // namespace
 #else
 bool HasFusedMultiplyAdd() {
@@ -82,7 +120,7 @@ bool HasAvx() {
     return false;
 }
 
-void ShrinkRowFused(const TGroupedPieces&, const float*, float*) {}
+void ShrinkRowFused(const TGroupedPieces&, std::size_t, std::size_t, const float*, float*) {}
 #endif
 
 std::size_t AddScaledSums(const float* source, const float* target, float* sums, std::size_t n,
@@ -142,6 +180,41 @@ std::size_t StoreRounded(const float* line, std::size_t n, std::uint8_t* out) {
     (void)line, (void)n, (void)out;
 #endif
     return i;
+}
+
+std::size_t StoreQuotients(const float* line, std::size_t n, float divisor, std::uint8_t* out) {
+    const std::size_t whole = n / 16 * 16;
+#if BRIKKADO_X86
+    if (HasAvx()) {
+        StoreQuotientsAvx(line, whole, divisor, out);
+        return whole;
+    }
+#endif
+#ifdef __SSE2__
+    const __m128d d = _mm_set1_pd(divisor), big = _mm_set1_pd(exact::TwoTo52);
+    const __m128d half = _mm_set1_pd(0.5), magnitude = _mm_set1_pd(-0.0);
+    for (std::size_t i = 0; i < whole; i += 16) {
+        __m128i words[4];
+        __m128d midpoints = _mm_setzero_pd();
+        // Two quotients, rounded, as two integers in the low half.
+        const auto two = [&](__m128 pair) {
+            const __m128d q = _mm_div_pd(_mm_cvtps_pd(pair), d);
+            const __m128d r = _mm_sub_pd(_mm_add_pd(q, big), big);
+            const __m128d off = _mm_andnot_pd(magnitude, _mm_sub_pd(q, r));
+            midpoints = _mm_or_pd(midpoints, _mm_cmpeq_pd(off, half));
+            return _mm_cvttpd_epi32(r);
+        };
+        for (int k = 0; k < 4; ++k) {
+            const __m128 v = _mm_loadu_ps(line + i + 4 * k);
+            words[k] = _mm_unpacklo_epi64(two(v), two(_mm_movehl_ps(v, v)));
+        }
+        StoreSixteen(words, _mm_movemask_pd(midpoints) != 0, line + i, divisor, out + i);
+    }
+    return whole;
+#else
+    (void)line, (void)divisor, (void)out;
+    return 0;
+#endif
 }
 
 } // namespace kernels

@@ -31,10 +31,11 @@ struct TGroupedPieces {
 bool HasFusedMultiplyAdd();
 bool HasAvx();
 
-// One row of the box reduction from the row's samples as floats (one more than the row
-// holds: a pixel is read as four), one fused multiply-add a piece. Only where
-// HasFusedMultiplyAdd(), and only for factors within ExactBoxFactorLimit.
-void ShrinkRowFused(const TGroupedPieces& pieces, const float* values, float* out);
+// Groups first .. end - 1 of a row of the box reduction from the row's samples as floats (one
+// more than the row holds: a pixel is read as four), one fused multiply-add a piece. Only
+// where HasFusedMultiplyAdd(), and only for factors within ExactBoxFactorLimit.
+void ShrinkRowFused(const TGroupedPieces& pieces, std::size_t first, std::size_t end,
+                    const float* values, float* out);
 
 // sums[i] = source[i] * w + target[i], rounded through double, for i below n / 4 * 4; answers
 // how many were done, and sets redo when some sum lay on a single's midpoint and must be done
@@ -45,5 +46,9 @@ std::size_t AddScaledSums(const float* source, const float* target, float* sums,
 // Rounds whole samples to bytes, half to even, clamped to 0 .. 255, sixteen at a time;
 // answers how many were done.
 std::size_t StoreRounded(const float* line, std::size_t n, std::uint8_t* out);
+
+// out[i] = QuotientToByte(line[i], divisor) for i below n / 16 * 16, sixteen at a time;
+// answers how many were done.
+std::size_t StoreQuotients(const float* line, std::size_t n, float divisor, std::uint8_t* out);
 
 } // namespace brikkado::kernels

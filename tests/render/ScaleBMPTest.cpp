@@ -256,8 +256,11 @@ TEST_F(ScaleBitmapWays, MatchStepByStepResamplingBitForBit) {
                                {97, 61, 320, 17},
                                {640, 8, 37, 8},
                                {8003, 2, 2, 1},
-                               {9000, 1, 1, 1}, // factors past 4000
-                               // a megapixel and more: rows resampled on a second thread
+                               {9000, 1, 1, 1},  // factors past 4000
+                               {64, 64, 32, 32}, // many means halfway between two bytes
+                               // a megapixel and more: rows resampled across on two threads
+                               // that share each row's pixels (none for the first below)
+                               {1100, 1000, 5, 3},
                                {1100, 1000, 333, 250},
                                {1024, 1024, 1500, 700},
                                {1200, 900, 1200, 1900}};
