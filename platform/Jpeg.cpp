@@ -54,6 +54,19 @@ struct TErrors {
     }
 };
 
+// A new decoder that reports its scans to the monitor. Enough memory for the largest picture
+// accepted, progressive CMYK included (whose coefficients it holds whole); beyond that it stops
+// instead of asking for more. May end in the decoder's jump.
+void CreateDecoder(jpeg_decompress_struct& info, jpeg_progress_mgr& monitor) {
+    jpeg_create_decompress(&info);
+    info.progress = &monitor;
+    info.mem->max_memory_to_use = long(2 * JpegAllocationLimitMiB) << 20;
+}
+
+bool IsFourColour(const jpeg_decompress_struct& info) {
+    return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+}
+
 std::runtime_error Unreadable(const std::string& name) {
     return std::runtime_error("Die JPEG-Datei „" + name + "“ kann nicht gelesen werden.");
 }
@@ -86,18 +99,12 @@ public:
     explicit TDecoder(const std::string& bytes) {
         Errors.Attach(Info, Monitor);
         if (setjmp(Errors.Jump)) return;
-        jpeg_create_decompress(&Info);
+        CreateDecoder(Info, Monitor);
         Created = true;
-        Info.progress = &Monitor;
-        // Enough for the largest picture accepted, progressive CMYK included; beyond it the
-        // decoder stops instead of asking for more.
-        Info.mem->max_memory_to_use = long(2 * JpegAllocationLimitMiB) << 20;
         jpeg_mem_src(&Info, reinterpret_cast<const unsigned char*>(bytes.data()),
                      static_cast<unsigned long>(bytes.size()));
         jpeg_read_header(&Info, TRUE);
-        Info.out_color_space =
-            Info.jpeg_color_space == JCS_CMYK || Info.jpeg_color_space == JCS_YCCK ? JCS_CMYK
-                                                                                   : DeviceLayout;
+        Info.out_color_space = IsFourColour(Info) ? JCS_CMYK : DeviceLayout;
         HeaderRead = !Errors.Damaged;
     }
     ~TDecoder() {
@@ -205,12 +212,8 @@ public:
         : Name(name), File(file, &std::fclose), Source(file) {
         Errors.Attach(Info, Monitor);
         if (!Guarded([this] {
-                jpeg_create_decompress(&Info);
+                CreateDecoder(Info, Monitor);
                 Created = true;
-                Info.progress = &Monitor;
-                // Progressive pictures keep their coefficients whole; beyond this the decoder
-                // stops instead of asking for more.
-                Info.mem->max_memory_to_use = long(2 * JpegAllocationLimitMiB) << 20;
                 Info.src = &Source.Manager;
                 jpeg_read_header(&Info, TRUE);
             }) ||
@@ -218,7 +221,7 @@ public:
             if (Created) jpeg_destroy_decompress(&Info); // no destructor runs after a throw here
             throw Unreadable(Name);
         }
-        Cmyk = Info.jpeg_color_space == JCS_CMYK || Info.jpeg_color_space == JCS_YCCK;
+        Cmyk = IsFourColour(Info);
         Info.out_color_space = Cmyk ? JCS_CMYK : JCS_EXT_BGR;
     }
     ~TStream() {
@@ -336,15 +339,8 @@ void TJPEGRows::Finish() {
 
 void TJPEGImage::LoadFromFile(const std::string& name) {
     const auto unreadable = [&] { return Unreadable(name); };
-    const QString fileName = QString::fromStdString(name);
-    const QFileInfo info(fileName);
-    // No JPEG is larger than its largest accepted picture; a FIFO or a device never ends.
-    QFile file(fileName);
-    if (!info.isFile() || !info.isReadable() ||
-        info.size() > qint64(JpegAllocationLimitMiB) << 20 || !file.open(QIODevice::ReadOnly))
-        throw unreadable();
     std::string bytes;
-    if (!ReadAtMost(file, qint64(JpegAllocationLimitMiB) << 20, bytes)) throw unreadable();
+    if (ReadWholeFile(name, MaxJpegFileBytes, bytes) != TFileRead::Read) throw unreadable();
     TDecoder decoder(bytes);
     if (!decoder.HeaderRead || decoder.Width() < 1 || decoder.Height() < 1) throw unreadable();
     if (std::int64_t(decoder.Width()) * decoder.Height() * 4 > std::int64_t(JpegAllocationLimitMiB)

@@ -127,9 +127,8 @@ void TSetupForm::FormShow() {
     BCancel->setEnabled(true);
     for (int i = 0; i < int(ColorPanels.size()); ++i)
         ColorPanels[i]->SetColor(FieldPaint.Colors[i]);
-    CBitmapClick(nullptr);
+    CBitmapClick(nullptr); // and the predicted size with it
     CBackgroundClick(nullptr);
-    SizeChange(nullptr);
 }
 
 // The size the window will have: at least as wide as its bars need, at most its screen's free
