@@ -108,6 +108,22 @@ def falling_group(colours):
     return None if best is None else (best[1], best[0])
 
 
+def first_picture(take, width, bytes_per_pixel, timeout=10):
+    """The field's first picture, once it is painted whole (two pictures alike, a group to
+    click), and that group's cell; a slow start is waited for, not guessed at. None for the
+    cell if no group with blocks above it shows."""
+    end = time.time() + timeout
+    last, found = take(), None
+    while time.time() < end:
+        time.sleep(0.1)
+        now = take()
+        found = falling_group(cell_colours(now, width, bytes_per_pixel))
+        if now == last and found is not None:
+            break
+        last = now
+    return now, found
+
+
 def close_window(dpy, window):
     """WM_DELETE_WINDOW, as a window manager's close button sends it."""
     protocols = dpy.intern_atom("WM_PROTOCOLS")
