@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Limits.h"
+
 namespace brikkado {
 
 // 0x00BBGGRR: red in the lowest byte, the top byte 0.
@@ -142,9 +144,5 @@ inline std::uint32_t DevicePixel(TColor c) {
 
 // The QImage format behind a pixel format.
 QImage::Format ImageFormat(TPixelFormat format);
-
-// Largest picture file the readers accept, in MiB of decoded pixels: a header that claims
-// more is refused before anything is allocated.
-inline constexpr int BitmapAllocationLimitMiB = 64;
 
 } // namespace brikkado

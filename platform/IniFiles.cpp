@@ -19,7 +19,6 @@ namespace {
 // The index keeps offsets in 31 bits: a file that would not fit is not read (and so never
 // replaced).
 constexpr std::uint32_t SectionFlag = 0x80000000u;
-constexpr qint64 MaxFileSize = 512 << 20;
 
 #ifdef _WIN32
 constexpr std::string_view SystemLineBreak = "\r\n";
@@ -31,10 +30,10 @@ constexpr TEncoding NewFileEncoding = TEncoding::Utf8;
 
 } // namespace
 
-TIniFile::TIniFile(std::string fileName)
+TIniFile::TIniFile(std::string fileName, std::int64_t limit)
     : FFileName(std::move(fileName)), FEncoding(NewFileEncoding), FLineBreak(SystemLineBreak) {
     std::string bytes;
-    const TFileRead read = ReadWholeFile(FFileName, MaxFileSize, bytes);
+    const TFileRead read = ReadWholeFile(FFileName, limit, bytes);
     FUnreadable = read == TFileRead::Unreadable;
     if (read == TFileRead::Read) {
         FEncoding = DetectEncoding(bytes, NewFileEncoding);
@@ -108,22 +107,21 @@ void TIniFile::Fail() const {
     throw std::runtime_error("Unable to write to " + FFileName);
 }
 
-// Text that would not read back as written is refused: a line break would start a line of
-// its own, and the section's name, the key and the value must come out of their lines as
-// they went in.
-void TIniFile::Check(const std::string& section, const std::string& key,
+// A line break would start a line of its own, and the section's name, the key and the value
+// must come out of their lines as they went in.
+bool TIniFile::Holds(const std::string& section, const std::string& key,
                      const std::string& value) const {
     for (const std::string* text : {&section, &key, &value})
-        if (HasBreak(*text)) Fail();
+        if (HasBreak(*text)) return false;
     std::string_view name, k, v;
-    if (!SectionName(Join({"[", section, "]"}), name) || name != section) Fail();
+    if (!SectionName(Join({"[", section, "]"}), name) || name != section) return false;
     const std::string line = Join({key, "=", Quote(value)}); // "[k=a]" would be a section
-    if (SectionName(line, name) || !KeyValue(line, k, v) || k != key || Unquote(v) != value) Fail();
+    return !SectionName(line, name) && KeyValue(line, k, v) && k == key && Unquote(v) == value;
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
-    Check(section, key, value);
+    if (!Holds(section, key, value)) Fail();
     if (FUpdating) {
         const auto known = std::find_if(FPending.begin(), FPending.end(), [&](const TChange& c) {
             return SameName(c.Section, section) && SameName(c.Key, key);

@@ -12,6 +12,7 @@
 
 #include "platform/Encodings.h"
 #include "platform/IniIndex.h"
+#include "platform/Limits.h"
 
 class QFile;
 
@@ -20,8 +21,9 @@ namespace brikkado {
 class TIniFile {
 public:
     // Reads the file once, if it is a regular file; anything else reads as missing. A missing
-    // file is no error: it reads as empty and is made by the first write.
-    explicit TIniFile(std::string fileName);
+    // file is no error: it reads as empty and is made by the first write. A file of more than
+    // limit bytes, or one that cannot be read, reads as empty and is never replaced.
+    explicit TIniFile(std::string fileName, std::int64_t limit = MaxIniFileBytes);
     virtual ~TIniFile();
     TIniFile(const TIniFile&) = delete;
     TIniFile& operator=(const TIniFile&) = delete;
@@ -41,6 +43,9 @@ public:
     // that are no UTF-8 are kept as they are: the file then becomes UTF-8 with its mark.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, int value);
+    // Whether a line of the file can hold that key with that value and read it back as
+    // written: what WriteString refuses, it does not.
+    bool Holds(const std::string& section, const std::string& key, const std::string& value) const;
 
     // Writes in between change what the object reads, and reach the file only at EndUpdate,
     // all in one replacement; when it throws, none of them has.
@@ -65,7 +70,6 @@ private:
     // Where a new key of the section goes, or -1 when the file has no such section.
     long InsertionPoint(std::string_view section) const;
     const TChange* Pending(const std::string& section, const std::string& key) const;
-    void Check(const std::string& section, const std::string& key, const std::string& value) const;
     std::string Applied(const std::vector<TChange>& changes) const;
     void Save(const std::vector<TChange>& changes);
     [[noreturn]] void Fail() const;

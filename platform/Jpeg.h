@@ -7,15 +7,9 @@
 #include <string>
 
 #include "platform/Graphics.h"
+#include "platform/Limits.h"
 
 namespace brikkado {
-
-// Largest decoded picture accepted, in MiB at 4 bytes a pixel: a 8000 x 6000 photograph
-// (183 MiB) loads; a file that claims more is refused before anything is allocated.
-inline constexpr int JpegAllocationLimitMiB = 256;
-// Most progressive scans accepted. Real encoders write a dozen or so; each scan costs a pass
-// over the whole picture, so a file of thousands would hold up the start for minutes.
-inline constexpr int MaxJpegScans = 100;
 
 class TJPEGImage final : public TGraphic {
 public:
@@ -31,10 +25,6 @@ public:
 private:
     QImage FImage;
 };
-
-// Most bytes of a JPEG file read: no photograph comes near it, and a file that never ends
-// (a device, a file of the system's) stops there.
-inline constexpr std::int64_t MaxJpegFileBytes = std::int64_t(JpegAllocationLimitMiB) << 20;
 
 // The rows of a window of a JPEG file, decoded from the file as they are asked for, in the
 // pixels TJPEGImage gives, 3 bytes each (blue, green, red). Only the window's columns (to

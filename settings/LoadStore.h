@@ -46,13 +46,15 @@ constexpr const TIntegerSetting& IntegerSetting(int TSettings::*field) {
     throw std::logic_error("no such setting");
 }
 
+// The text settings: key, field, and the name the dialog shows the player.
 struct TTextSetting {
     const char* Key;
     std::string TSettings::*Field;
+    const char* Title;
 };
 inline constexpr std::array<TTextSetting, 2> TextSettings = {{
-    {"BitmapName", &TSettings::BitmapName},
-    {"Background", &TSettings::Background},
+    {"BitmapName", &TSettings::BitmapName, "Bitmapsteine"},
+    {"Background", &TSettings::Background, "Hintergrundbild"},
 }};
 
 inline constexpr const char* SettingsSection = "Brikkado";
@@ -65,7 +67,9 @@ inline constexpr const char* SettingsFileName = "Brikkado.ini";
 // Every key that is missing or unreadable leaves its value as it is; nothing is checked.
 void LoadSettings(TSettings& settings, TColorTable& colors);
 // Throws "Unable to write to ..." when the file cannot be written; then none of the keys is,
-// and the file stays as it was.
+// and the file stays as it was. A file name that no line of the file can hold (a line break
+// in it) keeps its key's old line: every other key is written, then it throws, in German,
+// naming the setting.
 void SaveSettings(const TSettings& settings, const TColorTable& colors);
 
 // Brings every integer setting into its valid range (a hand-edited file may hold anything).

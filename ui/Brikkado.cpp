@@ -4,7 +4,10 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QSessionManager>
 #include <QTranslator>
+
+#include "platform/EndSignals.h"
 
 #include "ui/Application.h"
 #include "ui/GameFolder.h"
@@ -73,6 +76,15 @@ int main(int argc, char** argv) {
     TApplication::Guard([] { MainForm->FormCreate(); });
     SetupForm = new TSetupForm(MainForm); // a dialog of the main window for the window system
     TApplication::Guard([] { SetupForm->FormCreate(); });
+    // However the session ends, what the player confirmed is kept: a signal closes the game
+    // as its close button does, and the session manager's request to save is a save.
+    WatchEndSignals([] { MainForm->EndSession(); });
+#if QT_CONFIG(sessionmanager)
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, MainForm,
+        [](QSessionManager&) { TApplication::Guard([] { MainForm->SaveConfirmed(); }); },
+        Qt::DirectConnection);
+#endif
     MainForm->show();
     const int result = app.exec();
 

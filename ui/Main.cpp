@@ -143,7 +143,18 @@ bool TMainForm::ReadSettings() {
 }
 
 void TMainForm::FormDestroy() {
+    SaveConfirmed();
+}
+
+void TMainForm::SaveConfirmed() {
     if (FKeepsSettings) SaveSettings(*this, FieldPaint.Colors);
+}
+
+void TMainForm::EndSession() {
+    if (FInMove)
+        FEndAfterMove = true;
+    else
+        QCoreApplication::quit(); // closes the dialog, if open, and this window
 }
 
 // The strip first: its tiles set the block size, and the background is fitted to the field's
@@ -282,12 +293,21 @@ void TMainForm::BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
                                  .arg(size)
                                  .arg(BestGroup));
     FPacer.StartMove();
-    Collapse(*Board, BWidth, BHeight, AnimSpeed, [this](int dx, int dy) { DrawMoveFrame(dx, dy); });
+    FInMove = true;
+    try {
+        Collapse(*Board, BWidth, BHeight, AnimSpeed,
+                 [this](int dx, int dy) { DrawMoveFrame(dx, dy); });
+    } catch (...) {
+        FInMove = false;
+        throw;
+    }
+    FInMove = false;
     CheckGameOver();
     // What the frames held back (clicks, a close from the window manager) is taken up now,
     // not only when the next event from the window system happens to wake the event loop.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         dispatcher->wakeUp();
+    if (FEndAfterMove) QCoreApplication::quit();
 }
 
 bool TMainForm::FindMove() {
@@ -300,10 +320,13 @@ void TMainForm::CheckGameOver() {
     FUi->Status->showMessage(QString("Game Over – %1 Steine übrig").arg(BlocksLeft(*Board)));
 }
 
+// What the player confirmed is on the disk at once: a logout, a lost display or a crash
+// later cannot take it away.
 void TMainForm::BSetupClick() {
     if (SetupForm->exec() != QDialog::Accepted) return;
     SetupForm->WriteTo(*this, FieldPaint.Colors);
     Relayout();
+    SaveConfirmed();
 }
 
 void TMainForm::BUndoClick() {

@@ -26,6 +26,12 @@ public:
 
     void FormCreate();
     void FormDestroy();
+    // The settings into the file, where the game keeps them; throws as SaveSettings does.
+    // At the close, after the dialog's OK and when the session ends.
+    void SaveConfirmed();
+    // The session ends (a signal, the session manager): the game closes as from its close
+    // button, a move under way first done.
+    void EndSession();
     // How the settings file is read; the tests make it fail.
     static std::function<void(TSettings&, TColorTable&)> ReadSettingsFile;
     // The settings file is read but never written: its folder is not the player's, or it
@@ -74,6 +80,8 @@ private:
     int BestGroup = 0;
     QSize FFittedFrame; // the frame the window's size was last fitted with
     bool FKeepsSettings = true;
+    bool FInMove = false;
+    bool FEndAfterMove = false;
     TFramePacer FPacer;
 };
 

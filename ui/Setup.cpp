@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QValidator>
 
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,21 @@ TSetupForm* SetupForm = nullptr;
 namespace {
 const QString GreetingText = "Viel Vergnügen!";
 const QString ScrollsText = "Das Spielfeld wird mit Bildlauf gezeigt.";
+
+// A file name as a line of the settings file can hold it: whatever is typed or pasted keeps
+// its text without line breaks and other control characters.
+class TFileNameValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        for (qsizetype i = input.size() - 1; i >= 0; --i) {
+            if (input[i].category() != QChar::Other_Control) continue;
+            input.remove(i, 1);
+            if (i < pos) --pos;
+        }
+        return Acceptable;
+    }
+};
 } // namespace
 
 TSetupForm::TSetupForm(QWidget* parent) : QDialog(parent), FUi(std::make_unique<Ui::TSetupForm>()) {
@@ -71,6 +87,7 @@ TSetupForm::TSetupForm(QWidget* parent) : QDialog(parent), FUi(std::make_unique<
         label->adjustSize();
     connect(CBitmap, &QCheckBox::toggled, this, [this] { CBitmapClick(CBitmap); });
     connect(CBackground, &QCheckBox::toggled, this, [this] { CBackgroundClick(CBackground); });
+    for (QLineEdit* name : {EBitmap, EBackground}) name->setValidator(new TFileNameValidator(name));
     connect(BBitmap, &QPushButton::clicked, this, &TSetupForm::BBitmapClick);
     connect(BBackground, &QPushButton::clicked, this, &TSetupForm::BBackgroundClick);
     connect(BOK, &QPushButton::clicked, this, &QDialog::accept);

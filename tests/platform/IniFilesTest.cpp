@@ -15,6 +15,7 @@
 #include <random>
 #include <tuple>
 
+#include "platform/FileReplace.h"
 #include "platform/IniGrammar.h"
 #include "tests/BmpFiles.h"
 #include "tests/Filesystems.h"
@@ -517,6 +518,52 @@ TEST_F(IniFile, FilesThatAreNoFilesReadAsMissingAndAreNotReplaced) {
 #ifndef _WIN32
     EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
 #endif
+}
+
+// A read within a limit takes a file of up to limit bytes whole and refuses one byte more,
+// however the file says its size; a FIFO is no file and is not waited for.
+TEST_F(IniFile, AReadTakesUpToItsLimitAndNoMore) {
+    const std::string text(100, 'x');
+    Write(text);
+    for (const qint64 limit : {qint64(99), qint64(100), qint64(101)}) {
+        std::string bytes = "old";
+        QFile file(dir.filePath("test.ini"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ReadAtMost(file, limit, bytes), limit >= 100) << limit;
+        EXPECT_EQ(bytes, limit >= 100 ? text : std::string()) << limit;
+        EXPECT_EQ(ReadWholeFile(Name(), limit, bytes),
+                  limit >= 100 ? TFileRead::Read : TFileRead::Unreadable)
+            << limit;
+    }
+#ifndef _WIN32
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    std::string bytes;
+    EXPECT_EQ(ReadWholeFile(fifo.toStdString(), 100, bytes), TFileRead::Missing);
+#endif
+}
+
+// The read limit is where the guard stands: a file of limit bytes is read and can be written,
+// one byte more and it is neither read nor ever replaced, whatever is asked of it.
+TEST_F(IniFile, AFilePastTheReadLimitIsNeverReplaced) {
+    const std::string text = "[S]\nk=12345\n"; // 12 bytes
+    const std::int64_t size = std::int64_t(text.size());
+    for (const std::int64_t limit : {size + 1, size, size - 1}) {
+        Write(text);
+        TIniFile ini(Name(), limit);
+        if (limit >= size) {
+            EXPECT_EQ(ini.ReadString("S", "k", "def"), "12345") << limit;
+            ini.WriteString("S", "k", "1");
+            EXPECT_EQ(Contents(), "[S]\nk=1\n") << limit;
+        } else {
+            EXPECT_EQ(ini.ReadString("S", "k", "def"), "def") << limit;
+            EXPECT_THROW(ini.WriteString("S", "k", "1"), std::runtime_error);
+            ini.BeginUpdate();
+            ini.WriteString("S", "other", "2");
+            EXPECT_THROW(ini.EndUpdate(), std::runtime_error);
+            EXPECT_EQ(Contents(), text) << limit;
+        }
+    }
 }
 
 #ifdef __linux__

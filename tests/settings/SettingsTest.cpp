@@ -168,6 +168,45 @@ TEST_F(Settings, AKilledSaveLeavesOneWholeSave) {
     }
 }
 
+// A name no line can hold costs only its own key: it keeps its old line, every other key is
+// written, and the message names the setting.
+TEST_F(Settings, ANameNoLineCanHoldKeepsItsOldLineAndTheRestIsWritten) {
+    const struct {
+        const char* bitmap;
+        const char* background;
+        const char* named;
+    } cases[] = {
+        {"Default32.bmp", "Bild\nzwei.jpg", "„Hintergrundbild“"},
+        {"a\rb.bmp", "Bild.jpg", "„Bitmapsteine“"},
+        {"a\nb.bmp", "c\nd.jpg", "„Bitmapsteine“ und „Hintergrundbild“"},
+    };
+    for (const auto& c : cases) {
+        test::WriteFile("Brikkado.ini", "[Brikkado]\nBitmapName=old.bmp\nBackground=old.jpg\n");
+        TSettings settings;
+        settings.FWidth = 7;
+        settings.BitmapName = c.bitmap;
+        settings.Background = c.background;
+        try {
+            SaveSettings(settings, DefaultColors);
+            ADD_FAILURE() << "no error for " << c.named;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+        }
+        TSettings read;
+        read.BitmapName = read.Background = "";
+        TColorTable colors{};
+        LoadSettings(read, colors);
+        EXPECT_EQ(read.FWidth, 7);
+        EXPECT_EQ(colors, DefaultColors);
+        EXPECT_EQ(read.BitmapName, std::string(c.bitmap).find_first_of("\r\n") == std::string::npos
+                                       ? c.bitmap
+                                       : "old.bmp");
+        EXPECT_EQ(read.Background, std::string(c.background).find('\n') == std::string::npos
+                                       ? c.background
+                                       : "old.jpg");
+    }
+}
+
 TEST_F(Settings, ASaveThatCannotWriteThrows) {
     ASSERT_TRUE(QDir().mkpath("Brikkado.ini/x")); // a folder where the file should be
     TSettings settings;

@@ -1,13 +1,19 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <memory>
 #include <set>
 
 #include "tests/ui/GameWindow.h"
+#include "ui/UpDown.h"
 
 namespace brikkado {
 namespace {
@@ -340,6 +346,83 @@ TEST_F(Game, AnErrorOnTheWayOutIsShown) {
     TApplication::Guard([] { MainForm->FormDestroy(); });
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("Unable to write to ")) << errors[0].toStdString();
+}
+
+// However the game ends, the event loop that runs it ends, with exit status 0: its close
+// (right after each kind of relayout too), or the session's end (a signal, the session
+// manager) idle, during a move, which is done first, or with the dialog open, whose changes
+// are dropped.
+TEST_F(Game, EveryEndingEndsTheEventLoop) {
+    test::WriteFile("Sixteen.bmp", test::BmpBytes(16, 144, 24, [](int, int y) {
+                        return std::uint32_t(qRgb(y % 256, 0, 0));
+                    }));
+    QImage(40, 30, QImage::Format_RGB32).save("Bild.jpg");
+    const auto okWith = [](std::function<void()> change) {
+        return [change] {
+            QTimer::singleShot(0, [change] {
+                change();
+                SetupForm->BOK->click();
+            });
+            MainForm->BSetupClick();
+            MainForm->close();
+        };
+    };
+    bool hiddenFrame = false; // a frame of the move drawn after the window went
+    const auto endDuringTheMove = [&hiddenFrame] {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(MainForm->Box(), &TPaintBox::FrameShown, [once] {
+            QObject::disconnect(*once);
+            MainForm->EndSession();
+        });
+        QObject::connect(MainForm->Box(), &TPaintBox::FrameShown,
+                         [&hiddenFrame] { hiddenFrame |= !MainForm->isVisible(); });
+        ClickCell(1, 1);
+    };
+    const auto endWithTheDialogOpen = [] {
+        QTimer::singleShot(0, [] {
+            SetupForm->CFWidth->Step(true);
+            MainForm->EndSession();
+        });
+        MainForm->BSetupClick();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> end;
+        int columns, moves; // the field and the moves made when the loop has ended
+    } cases[] = {
+        {"close", [] { MainForm->close(); }, 3, 0},
+        {"close after a new size", okWith([] { SetupForm->CFWidth->Step(true); }), 4, 0},
+        {"close after a new strip", okWith([] {
+             SetupForm->CBitmap->setChecked(true);
+             SetupForm->EBitmap->setText("Sixteen.bmp");
+         }),
+         3, 0},
+        {"close after a new background", okWith([] {
+             SetupForm->CBackground->setChecked(true);
+             SetupForm->EBackground->setText("Bild.jpg");
+         }),
+         3, 0},
+        {"session end", [] { MainForm->EndSession(); }, 3, 0},
+        {"session end during a move", endDuringTheMove, 3, 1},
+        {"session end with the dialog open", endWithTheDialogOpen, 3, 0},
+    };
+    for (const auto& c : cases) {
+        TMainForm& form = Start(OneFallOneShift, "BitmapName=\nBackground=\nAnimSpeed=1\n");
+        form.show();
+        QTimer::singleShot(0, c.end);
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        watchdog.start(20000);
+        EXPECT_EQ(QApplication::exec(), 0) << c.name;
+        // The last window's close asks to quit once more; the program would end here, the
+        // tests go on.
+        QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+        EXPECT_FALSE(SetupForm->isVisible()) << c.name;
+        EXPECT_EQ(form.FWidth, c.columns) << c.name;
+        EXPECT_EQ(form.GameBoard().HistoryPos(), c.moves) << c.name;
+    }
+    EXPECT_FALSE(hiddenFrame) << "the move is seen to its end";
 }
 
 // Qt's own dialogs show their dates as every other text of the game: in German.

@@ -81,6 +81,58 @@ TEST_F(Dialog, ATypedNumberEnablesNothingButIsTakenOverOnOk) {
     EXPECT_EQ(form.size().width(), 7 * 32 + 5);
 }
 
+// What OK confirms is in the file at once, where the close would write it; a failed write
+// says so as the close does.
+TEST_F(Dialog, OkSavesAtOnceWhereTheCloseWould) {
+    const struct {
+        const char* name;
+        bool keeps, writable;
+        const char* file; // what it holds after OK
+    } cases[] = {
+        {"the player's folder", true, true, "FWidth=4\n"},
+        {"a folder not the game's to write", false, true, "[Brikkado]\nFWidth=3\nBitmapName=\n"},
+        {"a file that cannot be written", true, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        TMainForm& form = Start("FWidth=3\nBitmapName=\n");
+        if (!c.keeps) form.KeepNoSettings();
+        if (!c.writable) {
+            ASSERT_TRUE(QFile::remove("Brikkado.ini"));
+            ASSERT_TRUE(QDir().mkpath("Brikkado.ini/x"));
+        }
+        errors.clear();
+        TApplication::Guard([&] {
+            WhileOpen([&] {
+                Controls().CFWidth->Step(true);
+                Controls().BOK->click();
+            });
+        });
+        EXPECT_EQ(form.FWidth, 4) << c.name;
+        if (c.writable) {
+            const std::string saved = SavedFile();
+            EXPECT_TRUE(c.keeps ? saved.find(c.file) != std::string::npos : saved == c.file)
+                << c.name << saved;
+            EXPECT_TRUE(errors.isEmpty()) << c.name;
+        } else {
+            ASSERT_EQ(errors.size(), 1) << c.name;
+            EXPECT_TRUE(errors[0].startsWith("Unable to write to ")) << errors[0].toStdString();
+        }
+        QDir("Brikkado.ini").removeRecursively();
+    }
+}
+
+// Names come into the edits as a line of the settings file can hold them: a pasted line
+// break or tab is dropped, the rest of the text kept.
+TEST_F(Dialog, FileNamesTakeNoControlCharacters) {
+    Start("BitmapName=\n");
+    for (QLineEdit* edit : {Controls().EBitmap, Controls().EBackground}) {
+        edit->setEnabled(true);
+        edit->clear();
+        edit->insert("Bild\nzwei\t.jpg\r");
+        EXPECT_EQ(edit->text(), "Bildzwei.jpg");
+    }
+}
+
 TEST_F(Dialog, AColourAloneStartsANewGameOfTheSameSize) {
     TMainForm& form = Start({"AABCDE", "FGHIAB", "CDEFGH"}, "BitmapName=\nAnimSpeed=100\n");
     ClickCell(0, 0);

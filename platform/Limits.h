@@ -1,0 +1,29 @@
+// Every limit the game puts on what it reads, in one place, each with its reason. The readers
+// take them as defaults; a test passes a small one to hold the guard at its edge.
+#pragma once
+
+#include <cstdint>
+
+namespace brikkado {
+
+// Largest settings file read, in bytes: its index keeps offsets in 31 bits, and no settings
+// file comes near it. A larger file is not read, and so never replaced.
+inline constexpr std::int64_t MaxIniFileBytes = std::int64_t(512) << 20;
+
+// Largest tile strip or other bitmap accepted, in MiB of decoded pixels: a header that
+// claims more is refused before anything is allocated.
+inline constexpr int BitmapAllocationLimitMiB = 64;
+
+// Largest decoded JPEG picture accepted, in MiB at 4 bytes a pixel: a 8000 x 6000 photograph
+// (183 MiB) loads; a file that claims more is refused before anything is allocated.
+inline constexpr int JpegAllocationLimitMiB = 256;
+
+// Most progressive scans accepted. Real encoders write a dozen or so; each scan costs a pass
+// over the whole picture, so a file of thousands would hold up the start for minutes.
+inline constexpr int MaxJpegScans = 100;
+
+// Most bytes of a JPEG file read: no photograph comes near it, and a file that never ends
+// (a device, a file of the system's) stops there.
+inline constexpr std::int64_t MaxJpegFileBytes = std::int64_t(JpegAllocationLimitMiB) << 20;
+
+} // namespace brikkado
