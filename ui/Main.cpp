@@ -21,6 +21,7 @@
 #include "render/FieldChanges.h"
 #include "render/FieldPaint.h"
 #include "render/LoadPictures.h"
+#include "ui/FixedSize.h"
 #include "ui/Setup.h"
 #include "ui/UpDown.h"
 #include "ui_Main.h"
@@ -88,11 +89,15 @@ TMainForm::TMainForm(QWidget* parent)
     }
     FUi->Status->setFixedHeight(19);
 
-    // Black around the field, wherever the window is larger than it.
-    QPalette black = FUi->PBox->palette();
+    // The panel's black shows in the field's one-pixel gap at its top left; wherever the
+    // window is larger than the field (a narrow field, a maximised window), the window's own
+    // colour shows where the field ends.
+    QPalette black = FUi->Panel->palette();
     black.setColor(QPalette::Window, Qt::black);
-    FUi->PBox->setPalette(black);
-    FUi->PBox->viewport()->setBackgroundRole(QPalette::Window);
+    FUi->Panel->setPalette(black);
+    FUi->Panel->setAutoFillBackground(true);
+    FUi->Panel->setBackgroundRole(QPalette::Window);
+    FUi->PBox->viewport()->setBackgroundRole(QPalette::Button);
     FUi->PBox->viewport()->setAutoFillBackground(true);
 
     connect(FUi->BNew, &QAction::triggered, this, &TMainForm::BNewClick);
@@ -212,7 +217,7 @@ QSize TMainForm::WindowSizeFor(QSize field, bool* scrolls) const {
 // moves back onto it, its top-left corner kept otherwise.
 void TMainForm::FitToScreen() {
     FFittedFrame = FrameExtras();
-    setFixedSize(WindowSizeFor(FUi->Box->size()));
+    if (!KeepFixedSize(*this, WindowSizeFor(FUi->Box->size()))) return;
     const QScreen* s = screen();
     if (!isVisible() || !s) return;
     const QRect area = s->availableGeometry(), frame = frameGeometry();
@@ -240,12 +245,13 @@ void TMainForm::showEvent(QShowEvent* event) {
     FitToScreen();
 }
 
-// The window's size is the field's: where a title bar offers to maximise it anyway (Qt's own
-// on a Wayland compositor without decorations), that is undone at once.
+// The window's size is the field's. Where a title bar offers to maximise it anyway (Qt's own
+// on a Wayland compositor without decorations) or the compositor makes it full screen or
+// tiles it, the window takes the size it is given, as the protocol wants, and the field
+// stays as it is; back to normal, the window fits the field again.
 void TMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized))
-        setWindowState(windowState() & ~Qt::WindowMaximized);
+    if (event->type() == QEvent::WindowStateChange) FitToScreen();
 }
 
 void TMainForm::moveEvent(QMoveEvent* event) {

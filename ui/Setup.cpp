@@ -13,6 +13,7 @@
 #include "platform/FileNames.h"
 #include "render/FieldPaint.h"
 #include "render/LoadPictures.h"
+#include "ui/FixedSize.h"
 #include "ui/Main.h"
 #include "ui/UpDown.h"
 #include "ui_Setup.h"
@@ -24,6 +25,7 @@ TSetupForm* SetupForm = nullptr;
 namespace {
 const QString GreetingText = "Viel Vergnügen!";
 const QString ScrollsText = "Das Spielfeld wird mit Bildlauf gezeigt.";
+const QSize DialogSize(275, 233);
 
 // A file name as a line of the settings file can hold it: whatever is typed or pasted keeps
 // its text without line breaks and other control characters.
@@ -57,7 +59,7 @@ TSetupForm::TSetupForm(QWidget* parent) : QDialog(parent), FUi(std::make_unique<
     BBitmap = ui.BBitmap, BBackground = ui.BBackground, BOK = ui.BOK, BCancel = ui.BCancel;
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(275, 233);
+    KeepFixedSize(*this, DialogSize);
 
     // Each integer setting has the up-down and the edit named after its key ("C" and "E"
     // before it); the up-down steps the edit within the setting's valid range. The colour
@@ -236,6 +238,14 @@ void TSetupForm::reject() {
         FStripChosen = false;
     }
     QDialog::reject();
+}
+
+// The dialog keeps its size; a title bar that maximises it anyway (Qt's own on a Wayland
+// compositor without decorations) gets the size the compositor gives, as the protocol
+// wants, the controls where they were, and back to normal the dialog's own size again.
+void TSetupForm::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) KeepFixedSize(*this, DialogSize);
 }
 
 // Neither Enter nor Escape closes the dialog.

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <memory>
 #include <set>
@@ -176,7 +177,8 @@ TEST_F(Game, TheAnimationStepSetsTheNumberOfFrames) {
 }
 
 // A field narrower than the bars gets a window wide enough for all four tool buttons and a
-// title bar; the field keeps its place at the top left, black beside it.
+// title bar; the field keeps its place at the top left, after its black one-pixel gap, the
+// window's colour beside it.
 TEST_F(Game, ANarrowFieldGetsAWindowWideEnoughForItsBars) {
     TMainForm& form = Start("FWidth=1\nFHeight=4\nBWidth=20\nBHeight=20\nBitmapName=\n");
     form.show();
@@ -191,18 +193,31 @@ TEST_F(Game, ANarrowFieldGetsAWindowWideEnoughForItsBars) {
     const auto* extension = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
     EXPECT_TRUE(!extension || !extension->isVisible());
     const QImage shot = form.grab().toImage();
-    EXPECT_EQ(shot.pixel(100, 24 + 40), qRgb(0, 0, 0));
+    EXPECT_EQ(shot.pixel(100, 24 + 40), form.palette().color(QPalette::Button).rgb());
+    EXPECT_EQ(shot.pixel(2, 24 + 40), qRgb(0, 0, 0));
 }
 
-// The window keeps the field's size: a title bar that offers to maximise it changes nothing.
-TEST_F(Game, TheWindowCannotBeMaximised) {
+// The window keeps the field's size; a title bar that maximises it anyway, or a compositor
+// that makes it full screen, gives it the size it asks for, the field unchanged at its top
+// left, and back to normal the window fits the field again.
+TEST_F(Game, AMaximisedWindowKeepsItsField) {
     TMainForm& form = Start("FWidth=6\nFHeight=7\nBitmapName=\n");
     form.show();
-    const QSize size = form.size();
-    form.setWindowState(Qt::WindowMaximized);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(form.isMaximized());
-    EXPECT_EQ(form.size(), size);
+    const QSize size = form.size(), field = form.Box()->size();
+    for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
+        form.setWindowState(state);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.windowState(), state);
+        EXPECT_GT(form.width(), size.width()); // the screen's size, as the platform gives it
+        EXPECT_EQ(form.size(), form.windowHandle()->size());
+        EXPECT_EQ(form.Box()->size(), field);
+        EXPECT_EQ(form.Box()->mapTo(&form, QPoint(0, 0)), QPoint(3, 24 + 3));
+        form.setWindowState(Qt::WindowNoState);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.size(), size);
+        EXPECT_EQ(form.minimumSize(), size);
+        EXPECT_EQ(form.maximumSize(), size);
+    }
 }
 
 // The window's size by the field and the room: each scroll bar takes room, and one can make
