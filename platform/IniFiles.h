@@ -29,6 +29,9 @@ public:
     TIniFile& operator=(const TIniFile&) = delete;
 
     const std::string& FileName() const { return FFileName; }
+    // The file is there but could not be read (past the limit, no permission): it reads as
+    // empty and is never replaced.
+    bool Unreadable() const { return FUnreadable; }
 
     // The key's value, or def when the file, the section or the key is missing; an existing
     // key with an empty value gives the empty text.

@@ -15,6 +15,7 @@ std::string ColorKey(int i) {
 
 void LoadSettings(TSettings& settings, TColorTable& colors) {
     const TINIFileEx ini(SettingsFileName);
+    if (ini.Unreadable()) throw std::runtime_error("Brikkado.ini cannot be read");
     for (const auto& s : IntegerSettings)
         settings.*s.Field = ini.ReadInteger(SettingsSection, s.Key, settings.*s.Field);
     for (const auto& s : TextSettings)

@@ -65,6 +65,7 @@ inline constexpr const char* SettingsFileName = "Brikkado.ini";
 #endif
 
 // Every key that is missing or unreadable leaves its value as it is; nothing is checked.
+// Throws, changing nothing, when the file is there but cannot be read.
 void LoadSettings(TSettings& settings, TColorTable& colors);
 // Throws "Unable to write to ..." when the file cannot be written; then none of the keys is,
 // and the file stays as it was. A file name that no line of the file can hold (a line break

@@ -13,8 +13,11 @@ std::function<void(const QString&)> TApplication::ShowError = [](const QString& 
 };
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    // Every text the game shows is German, the dates and numbers of Qt's dialogs included.
+    // Every text the game shows is German, the dates and numbers of Qt's dialogs included,
+    // and so are Qt's own dialogs and buttons, from the texts built into the program.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    if (FQtTexts.load(QLocale(QLocale::German), "qtbase", "_", ":/translations"))
+        installTranslator(&FQtTexts);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTranslator>
 
 #include <functional>
 
@@ -19,6 +20,9 @@ public:
 
     // How an error is shown: a message box, unless the tests put something else here.
     static std::function<void(const QString&)> ShowError;
+
+private:
+    QTranslator FQtTexts;
 };
 
 } // namespace brikkado

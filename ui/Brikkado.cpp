@@ -2,10 +2,8 @@
 // dialog, the event loop; on the way out the settings are written.
 #include <QFont>
 #include <QIcon>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QSessionManager>
-#include <QTranslator>
 
 #include "platform/EndSignals.h"
 
@@ -42,13 +40,6 @@ int main(int argc, char** argv) {
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
     TApplication app(argc, argv);
     QApplication::setApplicationName("Brikkado");
-    // Qt's own dialogs and buttons (file and colour dialogs, message boxes) in German too.
-    // Built in where Qt is (Windows), else the system's.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::German), "qtbase", "_", ":/translations") ||
-        qtTexts.load(QLocale(QLocale::German), "qtbase", "_",
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
     QIcon icon;
     for (const int size : {BRIKKADO_ICON_SIZES}) icon.addFile(QString(":/icons/%1.png").arg(size));
     QApplication::setWindowIcon(icon);

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QLayout>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <stdexcept>
 
 #include "model/Random.h"
@@ -57,6 +59,20 @@ QIcon CrispGlyph(const QIcon& glyph) {
         crisp.addPixmap(plain.scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     return crisp;
 }
+QString NewGameText(int columns, int rows) {
+    return QString("Neues Spiel %1x%2 gestartet.").arg(columns).arg(rows);
+}
+
+QString MoveText(int move, int size, int record) {
+    return QString("Zug Nr. %1 | %2 Steine | Rekord: %3").arg(move).arg(size).arg(record);
+}
+
+QString GameOverText(int left) {
+    return QString("Game Over – %1 Steine übrig").arg(left);
+}
+
+// The status bar's message leaves this much of its width free, left and right.
+constexpr int StatusMargins = 6 + 12;
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent)
@@ -72,15 +88,27 @@ TMainForm::TMainForm(QWidget* parent)
     FUi->Toolz->setFixedHeight(24);
     FUi->Toolz->layout()->setContentsMargins(0, 0, 0, 0);
     FUi->Toolz->layout()->setSpacing(0);
-    const std::pair<QAction*, const char*> buttons[] = {{FUi->BNew, "Neues Spiel"},
-                                                        {FUi->BSetup, "Einstellungen"},
-                                                        {FUi->BUndo, "Zug zurücknehmen"},
-                                                        {FUi->BRedo, "Zug wiederholen"}};
-    for (const auto& [action, name] : buttons) {
-        QWidget* button = FUi->Toolz->widgetForAction(action);
+    // For screen readers: the buttons show no text, the field is drawn, not made of controls.
+    const struct {
+        QAction* Action;
+        const char *Name, *Description;
+    } buttons[] = {
+        {FUi->BNew, "Neues Spiel", "Startet ein neues Spiel."},
+        {FUi->BSetup, "Einstellungen", "Öffnet die Einstellungen."},
+        {FUi->BUndo, "Zug zurücknehmen", "Nimmt den letzten Zug zurück."},
+        {FUi->BRedo, "Zug wiederholen", "Wiederholt den zurückgenommenen Zug."},
+    };
+    for (const auto& b : buttons) {
+        QWidget* button = FUi->Toolz->widgetForAction(b.Action);
         button->setFixedSize(23, 22);
-        button->setAccessibleName(name); // for screen readers; the buttons show no text
+        button->setAccessibleName(b.Name);
+        button->setAccessibleDescription(b.Description);
     }
+    FUi->Box->setAccessibleName("Spielfeld");
+    FUi->Box->setAccessibleDescription(
+        "Ein Klick entfernt eine Gruppe von zwei oder mehr Steinen einer Farbe.");
+    connect(FUi->Status, &QStatusBar::messageChanged, FUi->Status,
+            [status = FUi->Status](const QString& text) { status->setAccessibleName(text); });
     for (QAction* action : FUi->Toolz->actions()) {
         if (action->isSeparator())
             FUi->Toolz->widgetForAction(action)->setFixedWidth(9);
@@ -201,14 +229,32 @@ TWindowFit FitWindow(QSize field, QSize room, int frame, int bars, int scrollBar
     return {{std::max(width, minWidth), height + bars}, across || down};
 }
 
-QSize TMainForm::WindowSizeFor(QSize field, bool* scrolls) const {
+// Every number of a status text (move, group, record, blocks left, the field's sides) has at
+// most as many digits as the field has cells; each is taken as that many of the widest digit
+// (of 1 to 9: a number of nothing but zeros would be 0).
+int TMainForm::StatusWidthFor(QSize cells) const {
+    const QFontMetricsF metrics(FUi->Status->font(), FUi->Status);
+    const int count = std::max(1, cells.width() * cells.height());
+    QChar widest = '9';
+    for (char digit = '1'; digit <= '8'; ++digit)
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+            widest = QChar(digit);
+    const QString number(QString::number(count).size(), widest);
+    const int n = number.toInt();
+    qreal text = 0;
+    for (const QString& s : {NewGameText(n, n), MoveText(n, n, n), GameOverText(n)})
+        text = std::max(text, metrics.horizontalAdvance(s));
+    return int(std::ceil(text)) + 1 + StatusMargins; // a pixel for the rounding of glyphs
+}
+
+QSize TMainForm::WindowSizeFor(QSize field, QSize cells, bool* scrolls) const {
     const int bars = WindowExtras().height() - PanelFrame;
     QSize room(INT_MAX / 2, INT_MAX / 2);
     if (const QScreen* s = screen())
         room = s->availableGeometry().size() - FrameExtras() - QSize(0, bars);
     const TWindowFit fit =
         FitWindow(field, room, PanelFrame, bars, style()->pixelMetric(QStyle::PM_ScrollBarExtent),
-                  MinWindowWidth);
+                  std::max(MinWindowWidth, StatusWidthFor(cells)));
     if (scrolls) *scrolls = fit.Scrolls;
     return fit.Size;
 }
@@ -217,7 +263,7 @@ QSize TMainForm::WindowSizeFor(QSize field, bool* scrolls) const {
 // moves back onto it, its top-left corner kept otherwise.
 void TMainForm::FitToScreen() {
     FFittedFrame = FrameExtras();
-    if (!KeepFixedSize(*this, WindowSizeFor(FUi->Box->size()))) return;
+    if (!KeepFixedSize(*this, WindowSizeFor(FUi->Box->size(), {FWidth, FHeight}))) return;
     const QScreen* s = screen();
     if (!isVisible() || !s) return;
     const QRect area = s->availableGeometry(), frame = frameGeometry();
@@ -263,7 +309,7 @@ void TMainForm::BNewClick() {
     Board->NewGame(FWidth, FHeight, FColors);
     DrawBoard(0, 0);
     BestGroup = 0;
-    FUi->Status->showMessage(QString("Neues Spiel %1x%2 gestartet.").arg(FWidth).arg(FHeight));
+    FUi->Status->showMessage(NewGameText(FWidth, FHeight));
     CheckGameOver();
 }
 
@@ -294,10 +340,7 @@ void TMainForm::BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
         return;
     }
     if (size > BestGroup) BestGroup = size;
-    FUi->Status->showMessage(QString("Zug Nr. %1 | %2 Steine | Rekord: %3")
-                                 .arg(Board->HistoryPos() + 1)
-                                 .arg(size)
-                                 .arg(BestGroup));
+    FUi->Status->showMessage(MoveText(Board->HistoryPos() + 1, size, BestGroup));
     FPacer.StartMove();
     FInMove = true;
     try {
@@ -323,7 +366,7 @@ bool TMainForm::FindMove() {
 void TMainForm::CheckGameOver() {
     if (FindMove()) return;
     Board->Unmark();
-    FUi->Status->showMessage(QString("Game Over – %1 Steine übrig").arg(BlocksLeft(*Board)));
+    FUi->Status->showMessage(GameOverText(BlocksLeft(*Board)));
 }
 
 // What the player confirmed is on the disk at once: a logout, a lost display or a crash

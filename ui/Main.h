@@ -50,10 +50,13 @@ public:
     void BUndoClick();
     void BRedoClick();
 
-    // The window's size for a field of that many pixels: never narrower than its tool bar and
-    // title bar need, never larger than its screen's free area; a field that does not fit
-    // then scrolls.
-    QSize WindowSizeFor(QSize field, bool* scrolls = nullptr) const;
+    // The window's size for a field of that many pixels and cells: never narrower than its
+    // tool bar, title bar and longest status text need, never larger than its screen's free
+    // area; a field that does not fit then scrolls.
+    QSize WindowSizeFor(QSize field, QSize cells, bool* scrolls = nullptr) const;
+    // How wide the window must be for the longest status text a field of that many cells
+    // can give.
+    int StatusWidthFor(QSize cells) const;
     // What the window adds to a field that fits: the panel's frame, the tool bar and the
     // status line; and what the window system adds around the window.
     QSize WindowExtras() const;

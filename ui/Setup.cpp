@@ -158,7 +158,8 @@ void TSetupForm::SizeChange(QObject* sender) {
     const QSize field(CFWidth->Position() * (tiles ? FTileSize : CBWidth->Position()),
                       CFHeight->Position() * (tiles ? FTileSize : CBHeight->Position()));
     bool scrolls = false;
-    const QSize window = MainForm->WindowSizeFor(field, &scrolls) + MainForm->FrameExtras();
+    const QSize cells(CFWidth->Position(), CFHeight->Position());
+    const QSize window = MainForm->WindowSizeFor(field, cells, &scrolls) + MainForm->FrameExtras();
     const QSize shown = scrolls ? field + QSize(ExtraWidth, ExtraHeight) : window;
     LPixSize->setText(QString("%1x%2 Pixel").arg(shown.width()).arg(shown.height()));
     LCommercial->setText(scrolls ? ScrollsText : GreetingText);

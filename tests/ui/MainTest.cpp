@@ -1,10 +1,14 @@
+#include <QAccessible>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -27,14 +31,14 @@ using test::BoardText;
 const BoardText OneFallOneShift = {"ABA", "BBA", "ABA"};
 
 TEST_F(Game, StartsANewGameOfTheStoredSizeInAWindowThatFitsIt) {
-    TMainForm& form = Start("FWidth=9\nFHeight=5\nBWidth=20\nBHeight=12\nBitmapName=\n");
+    TMainForm& form = Start("FWidth=9\nFHeight=5\nBWidth=30\nBHeight=12\nBitmapName=\n");
     EXPECT_EQ(form.StatusText(), "Neues Spiel 9x5 gestartet.");
     EXPECT_EQ(form.GameBoard().Width(), 9);
     EXPECT_EQ(form.GameBoard().HistoryPos(), 0);
-    EXPECT_EQ(form.Box()->size(), QSize(180, 60));
-    EXPECT_EQ(form.size(), QSize(9 * 20 + 5, 5 * 12 + 5 + 24 + 19));
+    EXPECT_EQ(form.Box()->size(), QSize(270, 60));
+    EXPECT_EQ(form.size(), QSize(9 * 30 + 5, 5 * 12 + 5 + 24 + 19));
     ASSERT_TRUE(FieldPaint.FieldBitmap);
-    EXPECT_EQ(FieldPaint.FieldBitmap->Width(), 180);
+    EXPECT_EQ(FieldPaint.FieldBitmap->Width(), 270);
 }
 
 // Each frame as it reaches the window: the group gone, the falling block 2 and 4 pixels
@@ -182,7 +186,8 @@ TEST_F(Game, TheAnimationStepSetsTheNumberOfFrames) {
 TEST_F(Game, ANarrowFieldGetsAWindowWideEnoughForItsBars) {
     TMainForm& form = Start("FWidth=1\nFHeight=4\nBWidth=20\nBHeight=20\nBitmapName=\n");
     form.show();
-    EXPECT_EQ(form.size(), QSize(160, 4 * 20 + 5 + 24 + 19));
+    EXPECT_GE(form.width(), 160);
+    EXPECT_EQ(form.height(), 4 * 20 + 5 + 24 + 19);
     EXPECT_EQ(form.Box()->mapTo(&form, QPoint(0, 0)), QPoint(3, 24 + 3));
     const auto* bar = form.findChild<QToolBar*>();
     for (QAction* action : bar->actions()) {
@@ -195,6 +200,40 @@ TEST_F(Game, ANarrowFieldGetsAWindowWideEnoughForItsBars) {
     const QImage shot = form.grab().toImage();
     EXPECT_EQ(shot.pixel(100, 24 + 40), form.palette().color(QPalette::Button).rgb());
     EXPECT_EQ(shot.pixel(2, 24 + 40), qRgb(0, 0, 0));
+}
+
+// The status line shows every text a field can give whole: the move number, group size,
+// record and blocks left up to its cell count, in every digit. Cut, its picture would
+// differ from that of a wider line.
+TEST_F(Game, TheStatusLineIsNeverCut) {
+    const struct {
+        int columns, rows, block;
+    } fields[] = {{1, 1, 4}, {1, 6, 20}, {5, 20, 32}, {3, 33, 4}, {2, 50, 10}, {99, 99, 4}};
+    for (const auto& f : fields) {
+        TMainForm& form =
+            Start("FWidth=" + std::to_string(f.columns) + "\nFHeight=" + std::to_string(f.rows) +
+                  "\nBWidth=" + std::to_string(f.block) + "\nBHeight=" + std::to_string(f.block) +
+                  "\nBitmapName=\n");
+        form.show();
+        auto* status = form.findChild<QStatusBar*>();
+        const QSize size = status->size();
+        const int digits = int(QString::number(f.columns * f.rows).size());
+        for (char d = '1'; d <= '9'; ++d) {
+            const QString n(digits, QChar(d));
+            for (const QString& text :
+                 {QString("Zug Nr. %1 | %1 Steine | Rekord: %1").arg(n),
+                  QString("Game Over – %1 Steine übrig").arg(n),
+                  QString("Neues Spiel %1x%2 gestartet.").arg(f.columns).arg(f.rows)}) {
+                status->showMessage(text);
+                const QImage shown = status->grab().toImage();
+                status->resize(size + QSize(400, 0));
+                const QImage wide = status->grab().toImage();
+                status->resize(size);
+                EXPECT_EQ(shown, wide.copy(shown.rect()))
+                    << f.columns << "x" << f.rows << ": " << text.toStdString();
+            }
+        }
+    }
 }
 
 // The window keeps the field's size; a title bar that maximises it anyway, or a compositor
@@ -353,6 +392,28 @@ TEST_F(Game, ASettingsFileThatCannotBeReadIsNeverWrittenOver) {
     EXPECT_EQ(SavedFile(), "[Brikkado]\nFWidth=7\nFHeight=9\nColor0=#FF0000\n");
 }
 
+#ifndef _WIN32
+// A settings file that is there but cannot be read (here a link to nothing; a file past the
+// read limit or without permission reads the same) is told at the start, not first at the
+// close, and nothing is written over it.
+TEST_F(Game, AnUnreadableSettingsFileIsToldAtTheStart) {
+    ASSERT_TRUE(QFile::link("nowhere/Brikkado.ini", "Brikkado.ini"));
+    MainForm = new TMainForm;
+    TApplication::Guard([] { MainForm->FormCreate(); });
+    EXPECT_EQ(MainForm->FWidth, 10);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Die Einstellungen in Brikkado.ini konnten nicht gelesen "
+                                     "werden."))
+        << errors[0].toStdString();
+    MainForm->FWidth = 12;
+    TApplication::Guard([] { MainForm->FormDestroy(); });
+    EXPECT_EQ(errors.size(), 1) << "the close says nothing more";
+    EXPECT_EQ(QFileInfo("Brikkado.ini").symLinkTarget(),
+              QDir::current().absoluteFilePath("nowhere/Brikkado.ini"));
+    EXPECT_FALSE(QFileInfo::exists("nowhere"));
+}
+#endif
+
 TEST_F(Game, AnErrorOnTheWayOutIsShown) {
     TMainForm& form = Start("BitmapName=\n");
     ASSERT_TRUE(QFile::remove("Brikkado.ini"));
@@ -441,9 +502,36 @@ TEST_F(Game, EveryEndingEndsTheEventLoop) {
 }
 
 // Qt's own dialogs show their dates as every other text of the game: in German.
-TEST_F(Game, DatesAreGerman) {
+// A screen reader names every control and reads the status line; nothing of it shows.
+TEST_F(Game, AScreenReaderNamesEveryControl) {
+    TMainForm& form = Start(OneFallOneShift, "BitmapName=\nAnimSpeed=100\n");
+    const auto name = [](QObject* object) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
+        return face ? face->text(QAccessible::Name) : QString("<none>");
+    };
+    const auto* bar = form.findChild<QToolBar*>();
+    QStringList names;
+    for (QAction* action : bar->actions()) {
+        if (action->isSeparator()) continue;
+        QWidget* button = bar->widgetForAction(action);
+        names << name(button);
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(button)
+                         ->text(QAccessible::Description)
+                         .isEmpty());
+    }
+    EXPECT_EQ(names,
+              QStringList({"Neues Spiel", "Einstellungen", "Zug zurücknehmen", "Zug wiederholen"}));
+    EXPECT_EQ(name(form.Box()), "Spielfeld");
+    ClickCell(1, 1);
+    EXPECT_EQ(name(form.findChild<QStatusBar*>()), "Zug Nr. 1 | 4 Steine | Rekord: 4");
+}
+
+TEST_F(Game, DatesAndQtsOwnTextsAreGerman) {
     EXPECT_EQ(QLocale().monthName(12, QLocale::ShortFormat), "Dez.");
     EXPECT_EQ(QLocale().toString(QDate(2026, 12, 22), QLocale::ShortFormat), "22.12.26");
+    const QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), "Abbrechen");
+    EXPECT_EQ(QCoreApplication::translate("QColorDialog", "Select Color"), "Farbauswahl");
 }
 
 TEST_F(Game, AnErrorInAHandlerIsShownAndTheProgramGoesOn) {

@@ -65,7 +65,7 @@ TEST_F(Dialog, OpensWithOkDisabledAndCancelOrCloseChangesNothing) {
 TEST_F(Dialog, ATypedNumberEnablesNothingButIsTakenOverOnOk) {
     TMainForm& form = Start("BitmapName=\nAnimSpeed=3\n");
     WhileOpen([&] {
-        Controls().EFWidth->setText("7");
+        Controls().EFWidth->setText("9");
         Controls().EFHeight->setText("abc"); // not a number: the position stays
         Controls().EBWidth->setText("200");  // out of range: the position stays
         EXPECT_FALSE(Controls().BOK->isEnabled());
@@ -73,12 +73,12 @@ TEST_F(Dialog, ATypedNumberEnablesNothingButIsTakenOverOnOk) {
         ASSERT_TRUE(Controls().BOK->isEnabled());
         Controls().BOK->click();
     });
-    EXPECT_EQ(form.FWidth, 7);
+    EXPECT_EQ(form.FWidth, 9);
     EXPECT_EQ(form.FHeight, 16);
     EXPECT_EQ(form.BWidth, 32);
     EXPECT_EQ(form.AnimSpeed, 4);
-    EXPECT_EQ(form.StatusText(), "Neues Spiel 7x16 gestartet.");
-    EXPECT_EQ(form.size().width(), 7 * 32 + 5);
+    EXPECT_EQ(form.StatusText(), "Neues Spiel 9x16 gestartet.");
+    EXPECT_EQ(form.size().width(), 9 * 32 + 5);
 }
 
 // What OK confirms is in the file at once, where the close would write it; a failed write
