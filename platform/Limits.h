@@ -26,4 +26,8 @@ inline constexpr int MaxJpegScans = 100;
 // (a device, a file of the system's) stops there.
 inline constexpr std::int64_t MaxJpegFileBytes = std::int64_t(JpegAllocationLimitMiB) << 20;
 
+// Most pixels a side of the field: beyond it no window system shows the field, and the back
+// buffer alone would pass a gigabyte. Tiles that would make the field larger are not used.
+inline constexpr std::int64_t MaxFieldSide = 16384;
+
 } // namespace brikkado

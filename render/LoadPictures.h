@@ -1,6 +1,7 @@
 // The pictures the field is drawn with, loaded from files: the tile strip and the background.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "render/FieldPaint.h"
@@ -14,6 +15,13 @@ inline constexpr int MinTileSize = 4;
 // tile size, or 0 (tiles off, old tiles kept) when the name is empty, no bitmap is read or
 // its tiles are smaller than MinTileSize.
 int LoadBlockBitmap(const std::string& name);
+
+// Whether tiles of that size are used on a field of that many columns and rows: not where
+// they would make a side of the field longer than MaxFieldSide.
+constexpr bool TilesFit(int columns, int rows, int tile) {
+    return tile > 0 && columns * std::int64_t(tile) <= MaxFieldSide &&
+           rows * std::int64_t(tile) <= MaxFieldSide;
+}
 
 // Makes BackBitmap from a JPEG file: the largest centred part with the field's proportions,
 // scaled to fieldWidth x fieldHeight pixels. The old background is dropped first; on any

@@ -40,9 +40,6 @@ TMainForm* MainForm = nullptr;
 std::function<void(TSettings&, TColorTable&)> TMainForm::ReadSettingsFile = LoadSettings;
 
 namespace {
-// Beyond this many pixels a side no window system shows the field, and the back buffer
-// alone would pass a gigabyte.
-constexpr long long MaxFieldSide = 16384;
 // Narrower, the window manager drops the title bar's buttons and the tool bar hides its
 // buttons behind an extension button; Windows itself keeps windows about this wide.
 constexpr int MinWindowWidth = 160;
@@ -195,7 +192,7 @@ void TMainForm::EndSession() {
 void TMainForm::Relayout() {
     const int n = LoadBlockBitmap(BitmapName);
     // Tiles that would make the field too large count as a strip that cannot be loaded.
-    if (n > 0 && (FWidth * (long long)n > MaxFieldSide || FHeight * (long long)n > MaxFieldSide)) {
+    if (n > 0 && !TilesFit(FWidth, FHeight, n)) {
         FieldPaint.UseBlockBitmaps = false;
     } else if (n > 0) {
         BWidth = n;

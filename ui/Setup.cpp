@@ -24,7 +24,9 @@ TSetupForm* SetupForm = nullptr;
 
 namespace {
 const QString GreetingText = "Viel Vergnügen!";
-const QString ScrollsText = "Das Spielfeld wird mit Bildlauf gezeigt.";
+// Each fits the label's width, which is fixed.
+const QString ScrollsText = "Spielfeld mit Bildlauf.";
+const QString TilesUnusedText = "Zu groß für Bitmapsteine.";
 const QSize DialogSize(275, 233);
 
 // A file name as a line of the settings file can hold it: whatever is typed or pasted keeps
@@ -126,7 +128,10 @@ void TSetupForm::FormCreate() {
 
 void TSetupForm::showEvent(QShowEvent* event) {
     FormShow();
-    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    // Centred by its client area: the frame is not known before the first showing, and a
+    // position with the frame would put the dialog elsewhere every later time.
+    if (const QScreen* s = screen())
+        setGeometry(QRect(s->availableGeometry().center() - rect().center(), size()));
     QDialog::showEvent(event);
     BCancel->setFocus(); // the first control of the tab order that can take it: OK is off
 }
@@ -154,15 +159,18 @@ void TSetupForm::FormShow() {
 // area. A field larger than that shows its whole size, and the line below the colours says
 // that it will scroll.
 void TSetupForm::SizeChange(QObject* sender) {
-    const bool tiles = CBitmap->isChecked() && FTileSize > 0; // may pass the up-downs' range
-    const QSize field(CFWidth->Position() * (tiles ? FTileSize : CBWidth->Position()),
-                      CFHeight->Position() * (tiles ? FTileSize : CBHeight->Position()));
-    bool scrolls = false;
     const QSize cells(CFWidth->Position(), CFHeight->Position());
+    // The tiles' size may pass the up-downs' range; tiles the field cannot take are left
+    // out, as the relayout will do.
+    const bool chosen = CBitmap->isChecked() && FTileSize > 0;
+    const bool tiles = chosen && TilesFit(cells.width(), cells.height(), FTileSize);
+    const QSize field(cells.width() * (tiles ? FTileSize : CBWidth->Position()),
+                      cells.height() * (tiles ? FTileSize : CBHeight->Position()));
+    bool scrolls = false;
     const QSize window = MainForm->WindowSizeFor(field, cells, &scrolls) + MainForm->FrameExtras();
     const QSize shown = scrolls ? field + QSize(ExtraWidth, ExtraHeight) : window;
     LPixSize->setText(QString("%1x%2 Pixel").arg(shown.width()).arg(shown.height()));
-    LCommercial->setText(scrolls ? ScrollsText : GreetingText);
+    LCommercial->setText(chosen && !tiles ? TilesUnusedText : scrolls ? ScrollsText : GreetingText);
     if (sender) BOK->setEnabled(true);
 }
 

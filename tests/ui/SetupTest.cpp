@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -207,7 +208,7 @@ TEST_F(Dialog, ThePredictedSizeIsTheSizeTheWindowTakes) {
         EXPECT_EQ(Controls().LPixSize->text(), QString("%1x%2 Pixel")
                                                    .arg(99 * 120 + SetupForm->ExtraWidth)
                                                    .arg(99 * 120 + SetupForm->ExtraHeight));
-        EXPECT_EQ(Controls().LCommercial->text(), "Das Spielfeld wird mit Bildlauf gezeigt.");
+        EXPECT_EQ(Controls().LCommercial->text(), "Spielfeld mit Bildlauf.");
         // Without the tiles the up-downs' block size counts again.
         Controls().CBitmap->setChecked(false);
         EXPECT_EQ(Controls().LPixSize->text(), QString("%1x%2 Pixel")
@@ -217,6 +218,43 @@ TEST_F(Dialog, ThePredictedSizeIsTheSizeTheWindowTakes) {
         while (Controls().CFHeight->Position() > 3) Controls().CFHeight->Step(false);
         EXPECT_EQ(Controls().LCommercial->text(), "Viel Vergnügen!");
     });
+    // Tiles that would make the field too large are not used: the prediction is the up-downs'
+    // block size, the player is told, and the window takes the size foretold.
+    const std::string huge = Strip(200, "Gross200.bmp");
+    WhileOpen([&] {
+        while (Controls().CFWidth->Position() < 99) Controls().CFWidth->Step(true);
+        Choose(huge);
+        Controls().BBitmap->click();
+        EXPECT_EQ(Controls().LPixSize->text(), QString("%1x%2 Pixel")
+                                                   .arg(99 * 99 + SetupForm->ExtraWidth)
+                                                   .arg(3 * 99 + SetupForm->ExtraHeight));
+        EXPECT_EQ(Controls().LCommercial->text(), "Zu groß für Bitmapsteine.");
+        predicted = Controls().LPixSize->text();
+        Controls().BOK->click();
+    });
+    EXPECT_EQ(form.BWidth, 99);
+    EXPECT_FALSE(FieldPaint.UseBlockBitmaps);
+    EXPECT_EQ(form.Box()->size(), QSize(99 * 99, 3 * 99));
+}
+
+// The dialog opens where it opened the first time, centred on the screen.
+TEST_F(Dialog, OpensInTheSamePlaceEveryTime) {
+    Start("BitmapName=\n");
+    MainForm->show();
+    QList<QRect> places;
+    for (int i = 0; i < 3; ++i) WhileOpen([&] { places << SetupForm->geometry(); });
+    EXPECT_EQ(places[1], places[0]);
+    EXPECT_EQ(places[2], places[0]);
+    EXPECT_EQ(places[0].center(), SetupForm->screen()->availableGeometry().center());
+}
+
+// Every text of the label below the colours shows whole in its fixed width.
+TEST_F(Dialog, TheHintsFitTheirLabel) {
+    Start("BitmapName=\n");
+    const QLabel& label = *Controls().LCommercial;
+    for (const QString text :
+         {"Viel Vergnügen!", "Spielfeld mit Bildlauf.", "Zu groß für Bitmapsteine."})
+        EXPECT_LE(label.fontMetrics().horizontalAdvance(text), label.width()) << text.toStdString();
 }
 
 TEST_F(Dialog, OpensWithTheFocusOnTheFirstUsableButton) {
