@@ -23,6 +23,8 @@
 #include <unistd.h>
 #endif
 
+#include "platform/FileReplace.h"
+
 namespace brikkado {
 
 namespace fs = std::filesystem;
@@ -88,40 +90,35 @@ bool Writable(const fs::path& folder) {
     return false;
 }
 
-// A whole copy or none: a full disk must not leave half a picture that a later start takes
-// for the player's own.
-bool CopyPicture(const fs::path& from, const fs::path& to) {
-    std::error_code error;
-    const fs::path part = UniqueName(to.parent_path(), "copy");
-    bool copied = false;
-    {
-        // Bytes written and checked here: a system's own copy may take a full disk for done.
-        std::ifstream in(from, std::ios::binary);
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-        copied = in.good() || in.eof();
-        copied = copied && out.write(bytes.data(), std::streamsize(bytes.size())).flush().good();
-        out.close();
-        copied = copied && !out.fail() && fs::file_size(part, error) == bytes.size() && !error;
-    }
-    if (copied) fs::rename(part, to, error);
-    copied = copied && !error;
-    if (!copied) fs::remove(part, error);
-    return copied;
+// A whole copy or none, written as a save is: a full disk or a crash must not leave half a
+// picture that a later start takes for the player's own.
+bool CopyPicture(const fs::path& from, const QString& to) {
+    std::ifstream in(from, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    return (in.good() || in.eof()) && ReplaceFile(to, bytes);
 }
 
+// The copies are named relative to the data folder, which is the current one meanwhile: its
+// own name may be no UTF-8, and no file name of Qt's can hold that.
 void CopyShippedPictures(const fs::path& dataFolder, const std::vector<fs::path>& shippedFolders,
                          QStringList& notCopied) {
+    std::error_code error;
+    const fs::path before = fs::current_path(error);
+    std::vector<std::pair<fs::path, QString>> copies; // from, picture
     for (const QString& picture : ShippedPictures) {
-        std::error_code error;
         if (fs::exists(fs::symlink_status(dataFolder / PathOf(picture), error))) continue;
         for (const fs::path& shipped : shippedFolders) {
             if (!Holds(shipped, picture)) continue;
-            if (!CopyPicture(shipped / PathOf(picture), dataFolder / PathOf(picture)))
-                notCopied << picture;
+            copies.push_back({fs::absolute(shipped / PathOf(picture), error), picture});
             break;
         }
     }
+    if (copies.empty()) return;
+    fs::current_path(dataFolder, error);
+    const bool inside = !error;
+    for (const auto& [from, picture] : copies)
+        if (!inside || !CopyPicture(from, picture)) notCopied << picture;
+    if (inside && !before.empty()) fs::current_path(before, error);
 }
 
 } // namespace

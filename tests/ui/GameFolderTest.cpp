@@ -86,7 +86,9 @@ TEST_F(GameFolder, TheCurrentFolderThenTheProgramsThenThePlayers) {
 }
 
 TEST_F(GameFolder, TheFirstStartMakesThePlayersFolderWithTheShippedPictures) {
+    const fs::path current = fs::current_path();
     const TGameFolder folder = Choose();
+    EXPECT_EQ(fs::current_path(), current) << "the choice leaves the current folder as it was";
     EXPECT_EQ(folder.Path, Data());
     EXPECT_TRUE(folder.NotCopied.isEmpty());
     for (const QString& picture : ShippedPictures) {
