@@ -193,13 +193,16 @@ TBitmap::TBitmap() : FCanvas(std::make_unique<TBitmapCanvas>(*this)) {}
 
 TBitmap::~TBitmap() = default;
 
+std::function<QImage(int, int, QImage::Format)> TBitmap::Allocate =
+    [](int width, int height, QImage::Format format) { return QImage(width, height, format); };
+
 void TBitmap::SetSize(int width, int height) {
     if (width == Width() && height == Height()) return;
     if (width <= 0 || height <= 0) {
         FImage = QImage();
         return;
     }
-    QImage image(width, height, ImageFormat(FPixelFormat));
+    QImage image = Allocate(width, height, ImageFormat(FPixelFormat));
     if (image.isNull())
         throw std::runtime_error("Nicht genug Speicher für ein Bild von " + std::to_string(width) +
                                  " x " + std::to_string(height) + " Pixeln.");

@@ -9,6 +9,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -100,6 +101,9 @@ public:
     bool Empty() const { return FImage.isNull(); }
     // Throws when the picture cannot be allocated.
     void SetSize(int width, int height);
+    // How SetSize allocates the pixels: a null image when there is no memory for them. The
+    // tests make it fail.
+    static std::function<QImage(int width, int height, QImage::Format format)> Allocate;
 
     TPixelFormat PixelFormat() const { return FPixelFormat; }
     // Converts the content.

@@ -25,16 +25,14 @@ int LoadBlockBitmap(const std::string& name) {
     const std::int64_t w = strip->Width();
     if (w < MinTileSize || MaxColors * w * w * 4 > std::int64_t(BitmapAllocationLimitMiB) << 20)
         return 0;
+    // No memory for the tiles is an error of its own, for the caller to show; the old tiles
+    // stay until these are whole.
     std::array<std::unique_ptr<TBitmap>, MaxColors> tiles;
-    try {
-        for (int k = 0; k < MaxColors; ++k) {
-            tiles[k] = std::make_unique<TBitmap>();
-            tiles[k]->SetPixelFormat(pfDevice);
-            tiles[k]->SetSize(int(w), int(w));
-            tiles[k]->Canvas().Draw(0, int(-k * w), *strip);
-        }
-    } catch (const std::exception&) {
-        return 0;
+    for (int k = 0; k < MaxColors; ++k) {
+        tiles[k] = std::make_unique<TBitmap>();
+        tiles[k]->SetPixelFormat(pfDevice);
+        tiles[k]->SetSize(int(w), int(w));
+        tiles[k]->Canvas().Draw(0, int(-k * w), *strip);
     }
     paint.BlockBitmaps = std::move(tiles);
     paint.UseBlockBitmaps = true;

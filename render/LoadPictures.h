@@ -13,7 +13,8 @@ inline constexpr int MinTileSize = 4;
 
 // Cuts the nine tiles from a strip as wide as a tile, stacked top to bottom. Returns the
 // tile size, or 0 (tiles off, old tiles kept) when the name is empty, no bitmap is read or
-// its tiles are smaller than MinTileSize.
+// its tiles are smaller than MinTileSize. Throws, tiles off and old tiles kept, when there is
+// no memory for the tiles.
 int LoadBlockBitmap(const std::string& name);
 
 // Whether tiles of that size are used on a field of that many columns and rows: not where

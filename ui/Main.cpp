@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <exception>
 #include <stdexcept>
 
 #include "model/Random.h"
@@ -190,7 +191,15 @@ void TMainForm::EndSession() {
 // The strip first: its tiles set the block size, and the background is fitted to the field's
 // final size.
 void TMainForm::Relayout() {
-    const int n = LoadBlockBitmap(BitmapName);
+    // A strip whose tiles there is no memory for leaves the tiles off; the field is laid out
+    // all the same, then the player is told.
+    std::exception_ptr noTiles;
+    int n = 0;
+    try {
+        n = LoadBlockBitmap(BitmapName);
+    } catch (const std::exception&) {
+        noTiles = std::current_exception();
+    }
     // Tiles that would make the field too large count as a strip that cannot be loaded.
     if (n > 0 && !TilesFit(FWidth, FHeight, n)) {
         FieldPaint.UseBlockBitmaps = false;
@@ -208,6 +217,7 @@ void TMainForm::Relayout() {
     FUi->PBox->horizontalScrollBar()->setValue(0); // a new field starts at its top left
     FUi->PBox->verticalScrollBar()->setValue(0);
     BNewClick();
+    if (noTiles) std::rethrow_exception(noTiles);
 }
 
 QSize TMainForm::WindowExtras() const {

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QValidator>
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -240,13 +241,19 @@ void TSetupForm::ColorPanelClick(TColorPanel* sender) {
 // renderer: the main window's own strip is put back, so that the field is never drawn with
 // tiles its settings do not describe.
 void TSetupForm::reject() {
+    std::exception_ptr noTiles; // the dialog closes all the same, then the player is told
     if (FStripChosen) {
-        const int n = LoadBlockBitmap(MainForm->BitmapName);
-        if (n > 0 && (n != MainForm->BWidth || n != MainForm->BHeight))
-            FieldPaint.UseBlockBitmaps = false;
+        try {
+            const int n = LoadBlockBitmap(MainForm->BitmapName);
+            if (n > 0 && (n != MainForm->BWidth || n != MainForm->BHeight))
+                FieldPaint.UseBlockBitmaps = false;
+        } catch (const std::exception&) {
+            noTiles = std::current_exception();
+        }
         FStripChosen = false;
     }
     QDialog::reject();
+    if (noTiles) std::rethrow_exception(noTiles);
 }
 
 // The dialog keeps its size; a title bar that maximises it anyway (Qt's own on a Wayland

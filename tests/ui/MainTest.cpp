@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -325,6 +326,24 @@ TEST_F(Game, TilesSetTheBlockSize) {
 
 // Pictures that cannot be loaded (missing, no picture, tiles too small to play with) are
 // left out, and their names kept for a later start that may find them.
+// No memory for the tiles: the player is told in German, and the field is laid out and
+// played with coloured blocks of the stored size.
+TEST_F(Game, TilesThereIsNoMemoryForAreTold) {
+    test::WriteFile("Tiles40.bmp", test::BmpBytes(40, 360, 24, [](int, int) { return 0xFF0000u; }));
+    const auto allocate = TBitmap::Allocate;
+    const auto restore = qScopeGuard([&] { TBitmap::Allocate = allocate; });
+    TBitmap::Allocate = [allocate](int width, int height, QImage::Format format) {
+        return width == 40 && height == 40 ? QImage() : allocate(width, height, format);
+    };
+    TMainForm& form = Start("FWidth=4\nFHeight=3\nBWidth=20\nBHeight=20\nBitmapName=Tiles40.bmp\n");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], "Nicht genug Speicher für ein Bild von 40 x 40 Pixeln.");
+    EXPECT_FALSE(FieldPaint.UseBlockBitmaps);
+    EXPECT_EQ(form.BWidth, 20);
+    EXPECT_EQ(form.Box()->size(), QSize(4 * 20, 3 * 20));
+    EXPECT_EQ(form.GameBoard().Width(), 4);
+}
+
 TEST_F(Game, FailedPicturesKeepTheirNames) {
     test::WriteFile("broken.jpg", "kein Bild");
     test::WriteFile("Tiny2.bmp", test::BmpBytes(2, 18, 24, [](int, int) { return 0xFF0000u; }));
