@@ -136,17 +136,16 @@ private:
             std::fill_n(Pattern.data() + c * bw, bw, s.Pixel);
             if (s.Right) Pattern[RightLine(c * bw, top, bw, bh).Left] = black;
         }
-        for (int dy = 0; dy < bh; ++dy) {
-            auto* line = reinterpret_cast<std::uint32_t*>(Bits + (top + dy) * Stride);
-            for (const auto& [first, end] : FillRuns)
-                std::memcpy(line + first * bw, Pattern.data() + first * bw,
-                            std::size_t(end - first) * bw * 4);
-            for (const int c : Copies) {
-                const TCellSource& s = Sources[c];
-                if (dy < s.Rows) CopySpan(line + c * bw, s.Source + dy * s.Step, s.Count);
-                if (s.Right) line[RightLine(c * bw, top, bw, bh).Left] = black;
-            }
+        Spans.clear();
+        for (const int c : Copies) {
+            const TCellSource& s = Sources[c];
+            Spans.push_back({c * bw, s.Right ? RightLine(c * bw, top, bw, bh).Left : -1, s.Source,
+                             s.Step, s.Rows});
         }
+        if (bw == 32)
+            SweepRows<32>(top, bw, bh, black);
+        else
+            SweepRows<0>(top, bw, bh, black);
         // What of the lines lies outside the band's rows: the lower lines, and where each
         // right line starts, in the last pixel row of the cell above.
         for (int c = 0; c < width; ++c) {
@@ -155,6 +154,27 @@ private:
                 TRect start = RightLine(c * bw, top, bw, bh);
                 start.Bottom = top;
                 FillLine(start, black);
+            }
+        }
+    }
+
+    // The band's pixel rows: the fills laid out once, then each copied cell's row of its
+    // source and its right line. Count > 0 fixes the span's length (the common block size),
+    // so that the copy is a few moves, not a loop.
+    template <int Count> void SweepRows(int top, int bw, int bh, std::uint32_t black) {
+        for (int dy = 0; dy < bh; ++dy) {
+            auto* line = reinterpret_cast<std::uint32_t*>(Bits + (top + dy) * Stride);
+            for (const auto& [first, end] : FillRuns)
+                std::memcpy(line + first * bw, Pattern.data() + first * bw,
+                            std::size_t(end - first) * bw * 4);
+            for (const TSpan& span : Spans) {
+                if (dy < span.Rows) {
+                    if constexpr (Count > 0)
+                        std::memcpy(line + span.X, span.Source + dy * span.Step, Count * 4);
+                    else
+                        CopySpan(line + span.X, span.Source + dy * span.Step, bw);
+                }
+                if (span.Right >= 0) line[span.Right] = black;
             }
         }
     }
@@ -199,6 +219,15 @@ private:
     std::vector<TCellSource> Sources;
     std::vector<std::uint32_t> Pattern;
     std::vector<int> Copies;
+    // A copied cell as the row loop wants it: where it starts, its right line (-1: none), its
+    // source rows.
+    struct TSpan {
+        int X, Right;
+        const std::uint8_t* Source;
+        qsizetype Step;
+        int Rows;
+    };
+    std::vector<TSpan> Spans;
     std::vector<std::pair<int, int>> FillRuns; // first and end cell of each run of fills
     const TBitmap* Back = F.Paint.BackBitmap.get();
     qsizetype Stride;

@@ -145,7 +145,9 @@ TEST_F(Render, BandsGiveThePixelsOfTheDrawingOrder) {
     std::mt19937 rng(99);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     for (int round = 0; round < 400; ++round) {
-        const int w = 1 + pick(6), h = 1 + pick(6), bw = 2 + pick(4), bh = 2 + pick(4);
+        // Blocks of 32 pixels too: the sweep copies spans of that width in a way of its own.
+        const int w = 1 + pick(6), h = 1 + pick(6), bw = pick(5) == 0 ? 32 : 2 + pick(4),
+                  bh = 2 + pick(4);
         TField board;
         board.SetSize(w, h);
         for (int r = 0; r < h; ++r)
@@ -194,7 +196,9 @@ TEST_F(Render, ChangesDrawnOntoTheFrameBeforeGiveTheWholeFrame) {
     std::mt19937 rng(2026);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     for (int round = 0; round < 2000; ++round) {
-        const int w = 1 + pick(6), h = 1 + pick(6), bw = 2 + pick(4), bh = 2 + pick(4);
+        // Blocks of 32 pixels too: the sweep copies spans of that width in a way of its own.
+        const int w = 1 + pick(6), h = 1 + pick(6), bw = pick(5) == 0 ? 32 : 2 + pick(4),
+                  bh = 2 + pick(4);
         TField board;
         board.SetSize(w, h);
         const auto scatter = [&](int changes) {
