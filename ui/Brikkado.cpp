@@ -41,7 +41,9 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     QApplication::setApplicationName("Brikkado");
     QIcon icon;
-    for (const int size : {BRIKKADO_ICON_SIZES}) icon.addFile(QString(":/icons/%1.png").arg(size));
+    // With its size given, a picture is read only when a size of it is asked for.
+    for (const int size : {BRIKKADO_ICON_SIZES})
+        icon.addFile(QString(":/icons/%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName("io.github.brikkado.Brikkado"); // docks find the icon
     // Tahoma where installed, else the nearest sans face of about its width.

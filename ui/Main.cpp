@@ -4,8 +4,10 @@
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QIcon>
+#include <QIconEngine>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -50,13 +52,36 @@ constexpr int GlyphSize = 16;
 
 // A 16-pixel glyph for screens of 1.5, 2 and 3 device pixels a pixel too, each of its pixels
 // widened to whole device pixels: scaled smoothly, its edges would blur into new colours.
-QIcon CrispGlyph(const QIcon& glyph) {
-    const QPixmap plain = glyph.pixmap(GlyphSize);
-    QIcon crisp(plain);
-    for (const int side : {GlyphSize * 3 / 2, GlyphSize * 2, GlyphSize * 3})
-        crisp.addPixmap(plain.scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-    return crisp;
-}
+// Each size is made when it is first asked for, not while the window is built.
+class TCrispGlyph final : public QIconEngine {
+public:
+    explicit TCrispGlyph(QIcon glyph) : FGlyph(std::move(glyph)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const QPixmap plain = FGlyph.pixmap(QSize(GlyphSize, GlyphSize), 1.0, mode, state);
+        return size == plain.size()
+                   ? plain
+                   : plain.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
+    // Qt asks with the size in device pixels.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        QPixmap dense = pixmap(size, mode, state);
+        dense.setDevicePixelRatio(scale);
+        return dense;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal scale = painter->device()->devicePixelRatioF();
+        painter->drawPixmap(
+            rect, scaledPixmap((QSizeF(rect.size()) * scale).toSize(), mode, state, scale));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new TCrispGlyph(FGlyph); }
+
+private:
+    QIcon FGlyph;
+};
 QString NewGameText(int columns, int rows) {
     return QString("Neues Spiel %1x%2 gestartet.").arg(columns).arg(rows);
 }
@@ -111,7 +136,7 @@ TMainForm::TMainForm(QWidget* parent)
         if (action->isSeparator())
             FUi->Toolz->widgetForAction(action)->setFixedWidth(9);
         else
-            action->setIcon(CrispGlyph(action->icon()));
+            action->setIcon(QIcon(new TCrispGlyph(action->icon())));
     }
     FUi->Status->setFixedHeight(19);
 
