@@ -27,14 +27,6 @@ namespace brikkado {
 
 namespace {
 
-qint64 ProcessId() {
-#ifdef _WIN32
-    return qint64(GetCurrentProcessId());
-#else
-    return qint64(getpid());
-#endif
-}
-
 bool ProcessAlive(qint64 pid) {
 #ifdef _WIN32
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
@@ -161,6 +153,14 @@ bool OverwriteFile(const QString& name, std::string_view bytes, const TWriteByte
 }
 
 } // namespace
+
+qint64 ProcessId() {
+#ifdef _WIN32
+    return qint64(GetCurrentProcessId());
+#else
+    return qint64(getpid());
+#endif
+}
 
 bool ReadAtMost(QFile& file, qint64 limit, std::string& bytes) {
     constexpr qint64 Chunk = 1 << 20;

@@ -13,6 +13,10 @@ class QFile;
 
 namespace brikkado {
 
+// This process's id: temporary files are named after it, so that a later start can tell
+// whether the process that left one is still at work.
+qint64 ProcessId();
+
 // Reads the open file to its end into bytes, however large the file says it is (a file of
 // the system's may say 0 and never end); false, with bytes cleared, when it holds more than
 // limit bytes or a read fails.

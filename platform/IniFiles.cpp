@@ -16,10 +16,6 @@ using namespace ini;
 
 namespace {
 
-// The index keeps offsets in 31 bits: a file that would not fit is not read (and so never
-// replaced).
-constexpr std::uint32_t SectionFlag = 0x80000000u;
-
 #ifdef _WIN32
 constexpr std::string_view SystemLineBreak = "\r\n";
 constexpr TEncoding NewFileEncoding = TEncoding::Cp1252; // as Windows' own INI functions
@@ -38,7 +34,7 @@ TIniFile::TIniFile(std::string fileName, std::int64_t limit)
     if (read == TFileRead::Read) {
         FEncoding = DetectEncoding(bytes, NewFileEncoding);
         FText = Decode(std::move(bytes), FEncoding);
-        if (FText.size() >= SectionFlag) {
+        if (FText.size() >= SectionFlag) { // the index could not hold it: never replaced
             FText.clear();
             FUnreadable = true;
         }

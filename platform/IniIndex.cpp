@@ -10,9 +10,6 @@ using namespace ini;
 
 namespace {
 
-// Offsets are 31 bits, the top bit of a slot's line tells a section from a key; a text that
-// would not fit is not indexed (the file class does not read it).
-constexpr std::uint32_t SectionFlag = 0x80000000u;
 constexpr std::uint32_t EmptySlot = 0xFFFFFFFFu;
 
 // Eight bytes with A..Z made a..z, all at once: a byte below 0x80 whose low seven bits lie

@@ -14,6 +14,10 @@
 
 namespace brikkado {
 
+// A section's slot has this bit on its line's offset; offsets therefore keep to 31 bits, and
+// a text that would not fit is not indexed.
+inline constexpr std::uint32_t SectionFlag = 0x80000000u;
+
 namespace ini {
 
 // Byte-parallel scanning, eight bytes a step: the text of a large file is passed over several

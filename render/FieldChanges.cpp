@@ -7,24 +7,6 @@
 
 namespace brikkado {
 
-bool TDrawnFrame::SameDrawing(const TFieldPaint& paint, const TField& board, int bw, int bh) const {
-    return Buffer == paint.FieldBitmap.get() && Width == board.Width() &&
-           Height == board.Height() && BW == bw && BH == bh && Colours == paint.Colors &&
-           Tiles == paint.UseBlockBitmaps && Pictures == paint.PictureLoads &&
-           Back == paint.BackBitmap.get();
-}
-
-void TDrawnFrame::Take(const TFieldPaint& paint, const TField& board, int bw, int bh, int dx,
-                       int dy) {
-    Buffer = paint.FieldBitmap.get();
-    Width = board.Width(), Height = board.Height(), BW = bw, BH = bh, DX = dx, DY = dy;
-    Cells.resize(std::size_t(Width) * Height);
-    for (int r = 0; r < Height; ++r)
-        for (int c = 0; c < Width; ++c) Cells[std::size_t(r) * Width + c] = board.GetCell(c, r);
-    Colours = paint.Colors, Tiles = paint.UseBlockBitmaps, Pictures = paint.PictureLoads;
-    Back = paint.BackBitmap.get();
-}
-
 TRect ChangedPart(const std::vector<std::int32_t>& before, int beforeDX, int beforeDY,
                   const TField& board, int bw, int bh, int dx, int dy) {
     const int w = board.Width(), h = board.Height();

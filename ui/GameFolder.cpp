@@ -16,7 +16,6 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <process.h>
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
@@ -51,11 +50,7 @@ bool HoldsTheGame(const fs::path& folder) {
 // A name no other start of the game (nor anything else) uses at the same moment.
 fs::path UniqueName(const fs::path& folder, const char* role) {
     static std::atomic<unsigned> serial{0};
-#ifdef _WIN32
-    const long long pid = _getpid();
-#else
-    const long long pid = getpid();
-#endif
+    const long long pid = ProcessId();
     const auto clock = std::chrono::steady_clock::now().time_since_epoch().count();
     return folder / (std::string(".brikkado-") + role + "-" + std::to_string(pid) + "-" +
                      std::to_string(clock) + "-" + std::to_string(serial++));

@@ -53,7 +53,8 @@ public:
     int ExtraHeight = 0;
     std::array<TColorPanel*, MaxColors + 1> ColorPanels{};
 
-    // The controls as the form lays them out; the main window reads them on OK.
+    // The controls as the form lays them out, for the tests; what OK confirms goes back
+    // through WriteTo.
     QGroupBox *GFB, *GAnim, *GBitmap, *GBackground, *GColors;
     QLabel *LFSize, *LBSize, *LPixSize, *LFColors, *LAnimSpeed, *LCommercial;
     QLineEdit *EFWidth, *EFHeight, *EBWidth, *EBHeight, *EFColors, *EAnimSpeed;

@@ -26,7 +26,7 @@ void TUpDown::SetAssociate(QLineEdit* edit) {
     SetPosition(FPosition);
 }
 
-std::int16_t TUpDown::Position() const {
+std::int16_t TUpDown::Position() {
     if (FEdit) {
         bool ok = false;
         const int typed = FEdit->text().trimmed().toInt(&ok);

@@ -20,9 +20,10 @@ public:
     // The edit that shows the position; its arrow keys step it too.
     void SetAssociate(QLineEdit* edit);
 
-    // A whole number typed into the edit within the range becomes the position, as it is
-    // read; anything else leaves the position as it was.
-    std::int16_t Position() const;
+    // Takes over a whole number typed into the edit within the range, then gives the
+    // position; anything else typed leaves the position as it was. Not const: reading it is
+    // what takes the typed number over, as the system's own up-downs do.
+    std::int16_t Position();
     // Clamped to the range and shown in the edit; raises no Click.
     void SetPosition(int position);
 
@@ -46,7 +47,7 @@ private:
     QToolButton* FUp;
     QToolButton* FDown;
     QLineEdit* FEdit = nullptr;
-    mutable std::int16_t FPosition = 0; // takes over what was typed when it is read
+    std::int16_t FPosition = 0;
     int FMin = 0, FMax = 100;
 };
 

@@ -391,7 +391,8 @@ TEST_F(Game, TilesTooLargeForTheFieldAreLeftOutSilently) {
 // A settings file that cannot be read (here: no memory left for it, half way through): the
 // game starts with the defaults, says so in German, and leaves the file as it was.
 TEST_F(Game, ASettingsFileThatCannotBeReadIsNeverWrittenOver) {
-    const std::function<void(TSettings&, TColorTable&)> read = TMainForm::ReadSettingsFile;
+    const auto read = TMainForm::ReadSettingsFile;
+    const auto restore = qScopeGuard([&] { TMainForm::ReadSettingsFile = read; });
     TMainForm::ReadSettingsFile = [](TSettings& settings, TColorTable& colors) {
         settings.FWidth = 7;
         colors[0] = 0x0000FF;

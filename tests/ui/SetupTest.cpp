@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
@@ -416,7 +417,12 @@ TEST(RelativeFileName, ComparesNetworkDrivesByTheirShares) {
     for (const char* folder : {"game", "alias", "other"})
         ASSERT_TRUE(QDir(dir.path()).mkpath(folder));
     const QString native = QDir::toNativeSeparators(dir.path()), sep = QDir::separator();
-    const auto kept = UniversalName;
+    // Put back however the test ends: a failed assertion must not leave the stand-in for the
+    // tests that follow.
+    const auto restore = qScopeGuard([kept = UniversalName, previous] {
+        UniversalName = kept;
+        QDir::setCurrent(previous);
+    });
     UniversalName = [&](const QString& full) {
         for (const char* drive : {"game", "alias"})
             if (full.startsWith(native + sep + drive))
@@ -427,8 +433,6 @@ TEST(RelativeFileName, ComparesNetworkDrivesByTheirShares) {
     EXPECT_EQ(RelativeFileName(dir.filePath("alias/Holz.bmp")), "Holz.bmp");
     EXPECT_EQ(RelativeFileName(dir.filePath("game/Holz.bmp")), "Holz.bmp");
     EXPECT_EQ(RelativeFileName(dir.filePath("other/Holz.bmp")), dir.filePath("other/Holz.bmp"));
-    UniversalName = kept;
-    QDir::setCurrent(previous);
 }
 
 } // namespace
