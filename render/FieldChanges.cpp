@@ -13,7 +13,6 @@ TRect ChangedPart(const std::vector<std::int32_t>& before, int beforeDX, int bef
     const auto old = [&](int c, int r) {
         return c < w && r < h ? before[std::size_t(r) * w + c] : -1;
     };
-    const auto changed = [&](int c, int r) { return old(c, r) != board.GetCell(c, r); };
     TRect part{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     const auto add = [&](const TRect& rect) {
         part = {std::min(part.Left, rect.Left), std::min(part.Top, rect.Top),
@@ -22,10 +21,10 @@ TRect ChangedPart(const std::vector<std::int32_t>& before, int beforeDX, int bef
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c) {
             const std::int32_t was = old(c, r), is = board.GetCell(c, r);
-            // A cell's lines depend on its right and lower neighbours.
-            if (!changed(c, r) && !changed(c + 1, r) && !changed(c, r + 1) &&
-                !((was | is) & MarkedBit))
-                continue;
+            // A cell's lines depend on its right and lower neighbours too, but a changed
+            // neighbour's own lines start one pixel inside this cell's, so that the part, one
+            // rectangle, covers them.
+            if (was == is && !(is & MarkedBit)) continue;
             // The cell with its lines: between them, they span it.
             const int x = c * bw, y = r * bh;
             add(RightLine(x, y, bw, bh));
@@ -62,8 +61,9 @@ TRect RenderFieldChanges(const TField& board, int blockWidth, int blockHeight, i
 }
 
 TRect DrawFieldChanges(const TField& board, TCanvas& target, int blockWidth, int blockHeight,
-                       int dx, int dy) {
+                       int dx, int dy, const std::function<void()>& beforeCopy) {
     const TRect part = RenderFieldChanges(board, blockWidth, blockHeight, dx, dy);
+    if (beforeCopy) beforeCopy();
     if (part.Left < part.Right)
         target.Draw(part.Left, part.Top, FieldPaint.FieldBitmap->Image(), part);
     return part;

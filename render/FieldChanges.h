@@ -1,6 +1,7 @@
 // A frame of a move drawn where it can differ from the frame before it, and only there.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "render/FieldPaint.h"
@@ -10,9 +11,10 @@ namespace brikkado {
 // The same frame as DrawField, rendered into FieldBitmap and copied onto target only where it
 // can differ from the frame drawn before (which target shows); a whole frame when anything but
 // the cells and offsets changed since. Returns the part copied, empty for none. The buffer
-// ends holding the whole frame either way.
+// ends holding the whole frame either way. beforeCopy, if given, runs between the rendering
+// and the copy, copied part or none (the game waits there for the screen's next refresh).
 TRect DrawFieldChanges(const TField& board, TCanvas& target, int blockWidth, int blockHeight,
-                       int dx, int dy);
+                       int dx, int dy, const std::function<void()>& beforeCopy = {});
 // Its rendering alone: the part of FieldBitmap that target is still to get.
 TRect RenderFieldChanges(const TField& board, int blockWidth, int blockHeight, int dx, int dy);
 

@@ -356,10 +356,8 @@ void TMainForm::DrawBoard(int dx, int dy) {
 void TMainForm::DrawMoveFrame(int dx, int dy) {
     const qreal rate = screen() ? screen()->refreshRate() : 0;
     const std::chrono::nanoseconds interval(qint64(1e9 / (rate >= 1 && rate <= 1000 ? rate : 60)));
-    const TRect part = RenderFieldChanges(*Board, BWidth, BHeight, dx, dy);
-    FPacer.BeforeFrame(interval);
-    if (part.Left < part.Right)
-        FUi->Box->Canvas().Draw(part.Left, part.Top, FieldPaint.FieldBitmap->Image(), part);
+    DrawFieldChanges(*Board, FUi->Box->Canvas(), BWidth, BHeight, dx, dy,
+                     [&] { FPacer.BeforeFrame(interval); });
     FPacer.AfterFrame();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
