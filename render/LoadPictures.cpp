@@ -48,23 +48,15 @@ bool LoadBackground(const std::string& name, int fieldWidth, int fieldHeight) {
     if (name.empty()) return false;
     try {
         TJPEGRows picture(name);
-        // The products are formed in 64 bits: a tall field times a wide photograph can pass
-        // the 32-bit range.
-        const std::int64_t iw = picture.Width(), ih = picture.Height();
-        const std::int64_t fw = fieldWidth, fh = fieldHeight;
-        if (fw < 1 || fh < 1) return false;
-        std::int64_t cw = iw, ch = iw * fh / fw;
-        if (ch > ih) {
-            cw = ih * fw / fh;
-            ch = ih;
-        }
+        if (fieldWidth < 1 || fieldHeight < 1) return false;
+        const TCrop crop = CentredCrop(picture.Width(), picture.Height(), fieldWidth, fieldHeight);
+        const int cw = int(crop.Width), ch = int(crop.Height);
         if (cw < 1 || ch < 1) return false;
 
         auto result = std::make_unique<TBitmap>();
         result->SetPixelFormat(pf24bit);
         result->SetSize(fieldWidth, fieldHeight);
-        // Integer division rounds toward zero: an odd surplus is dropped right or at the bottom.
-        picture.SetWindow(int((iw - cw) / 2), int((ih - ch) / 2), int(cw), int(ch));
+        picture.SetWindow(int(crop.Left), int(crop.Top), cw, ch);
         // Decoded on a thread of its own, a few rows ahead of the scaler, each straight into
         // its slot.
         struct TDecodedRow {
@@ -72,10 +64,10 @@ bool LoadBackground(const std::string& name, int fieldWidth, int fieldHeight) {
             const std::uint8_t* Window = nullptr;
         };
         TRowsAhead<TDecodedRow> rows(
-            int(ch), TDecodedRow{std::vector<std::uint8_t>(picture.RowBytes())},
+            ch, TDecodedRow{std::vector<std::uint8_t>(picture.RowBytes())},
             [&](int r, TDecodedRow& row) { row.Window = picture.Row(r, row.Bytes.data()); },
             [&] { picture.Finish(); });
-        ScaleRows({int(cw), int(ch), [&rows](int y) { return rows.Take(y).Window; }}, result.get());
+        ScaleRows({cw, ch, [&rows](int y) { return rows.Take(y).Window; }}, result.get());
         rows.Finish();
         result->SetPixelFormat(pfDevice);
         paint.BackBitmap = std::move(result);

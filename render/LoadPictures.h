@@ -24,6 +24,24 @@ constexpr bool TilesFit(int columns, int rows, int tile) {
            rows * std::int64_t(tile) <= MaxFieldSide;
 }
 
+// The largest part of a picture of iw x ih pixels with the proportions of a field of fw x fh
+// (each at least 1), centred; integer division rounds toward zero, so an odd surplus is
+// dropped right or at the bottom. Its width or height is below 1 when it holds no pixel.
+// The products are formed in 64 bits: a tall field times a wide photograph can pass the
+// 32-bit range.
+struct TCrop {
+    std::int64_t Left, Top, Width, Height;
+    bool operator==(const TCrop&) const = default;
+};
+constexpr TCrop CentredCrop(std::int64_t iw, std::int64_t ih, std::int64_t fw, std::int64_t fh) {
+    std::int64_t cw = iw, ch = iw * fh / fw;
+    if (ch > ih) {
+        cw = ih * fw / fh;
+        ch = ih;
+    }
+    return {(iw - cw) / 2, (ih - ch) / 2, cw, ch};
+}
+
 // Makes BackBitmap from a JPEG file: the largest centred part with the field's proportions,
 // scaled to fieldWidth x fieldHeight pixels. The old background is dropped first; on any
 // failure (empty name, unreadable or damaged file, a side below one pixel, no memory) the

@@ -46,6 +46,26 @@ protected:
     QTemporaryDir dir;
 };
 
+// The crop alone: wider or taller than the field, an odd surplus dropped right or below, no
+// pixel left, and products past the 32-bit range.
+TEST(CentredCrop, TheLargestCentredPartWithTheFieldsProportions) {
+    const struct {
+        std::int64_t iw, ih, fw, fh;
+        TCrop crop;
+    } cases[] = {
+        {1280, 960, 320, 512, {340, 0, 600, 960}},
+        {640, 480, 320, 160, {0, 80, 640, 320}},
+        {101, 100, 100, 100, {0, 0, 100, 100}},
+        {100, 51, 2, 1, {0, 0, 100, 50}},
+        {3, 1000, 1000, 1, {0, 500, 3, 0}}, // no row left
+        {1000, 3, 1, 1000, {500, 0, 0, 3}}, // no column left
+        {60000, 60000, 16384, 3, {0, 29995, 60000, 10}},
+        {3000000, 2000000, 9, 16000, {1499437, 0, 1125, 2000000}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CentredCrop(c.iw, c.ih, c.fw, c.fh), c.crop) << c.iw << "x" << c.ih;
+}
+
 TEST_F(Background, CropsTheLargestCentredPartWithTheFieldsProportions) {
     struct Case {
         int iw, ih, fw, fh;
@@ -283,9 +303,7 @@ TEST(Jpeg, TheCropDecodedAloneGivesTheBytesOfTheWholeWay) {
                                  std::to_string(hs) + ":" + std::to_string(vs) +
                                  (progressive ? " progressive" : "") + " on " + std::to_string(fw) +
                                  "x" + std::to_string(fh);
-        std::int64_t cw = w, ch = std::int64_t(w) * fh / fw;
-        if (ch > h) cw = std::int64_t(h) * fw / fh, ch = h;
-        if (cw < 1 || ch < 1) {
+        if (const TCrop crop = CentredCrop(w, h, fw, fh); crop.Width < 1 || crop.Height < 1) {
             EXPECT_FALSE(LoadBackground(name, fw, fh)) << what;
             continue;
         }
