@@ -402,10 +402,19 @@ void TMainForm::CheckGameOver() {
 // What the player confirmed is on the disk at once: a logout, a lost display or a crash
 // later cannot take it away.
 void TMainForm::BSetupClick() {
+    ShowSettingsIn(*SetupForm);
     if (SetupForm->exec() != QDialog::Accepted) return;
     SetupForm->WriteTo(*this, FieldPaint.Colors);
     Relayout();
     SaveConfirmed();
+}
+
+void TMainForm::ShowSettingsIn(TSetupForm& dialog) {
+    dialog.ReadFrom(*this, FieldPaint.Colors, FieldPaint.UseBlockBitmaps,
+                    FieldPaint.BackBitmap != nullptr, FrameExtras() + WindowExtras(),
+                    [this](QSize field, QSize cells, bool* scrolls) {
+                        return WindowSizeFor(field, cells, scrolls) + FrameExtras();
+                    });
 }
 
 void TMainForm::BUndoClick() {

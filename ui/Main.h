@@ -18,6 +18,8 @@ class TMainForm;
 
 namespace brikkado {
 
+class TSetupForm;
+
 class TMainForm : public QMainWindow, public TSettings {
     Q_OBJECT
 public:
@@ -47,6 +49,9 @@ public:
     void BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void BNewClick();
     void BSetupClick();
+    // What the settings dialog is to show of this window: its settings and what it needs to
+    // foretell the window's size.
+    void ShowSettingsIn(TSetupForm& dialog);
     void BUndoClick();
     void BRedoClick();
 

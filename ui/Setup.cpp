@@ -15,7 +15,6 @@
 #include "render/FieldPaint.h"
 #include "render/LoadPictures.h"
 #include "ui/FixedSize.h"
-#include "ui/Main.h"
 #include "ui/UpDown.h"
 #include "ui_Setup.h"
 
@@ -137,21 +136,28 @@ void TSetupForm::showEvent(QShowEvent* event) {
     BCancel->setFocus(); // the first control of the tab order that can take it: OK is off
 }
 
-void TSetupForm::FormShow() {
-    FStripChosen = false;
-    const QSize extras = MainForm->FrameExtras() + MainForm->WindowExtras();
+void TSetupForm::ReadFrom(const TSettings& settings, const TColorTable& colors, bool tilesInUse,
+                          bool backgroundInUse, QSize extras, TWindowSizeFor windowSizeFor) {
+    FSettings = settings;
+    FColors = colors;
+    FTilesInUse = tilesInUse;
+    FBackgroundInUse = backgroundInUse;
     ExtraWidth = extras.width();
     ExtraHeight = extras.height();
-    FTileSize = FieldPaint.UseBlockBitmaps ? MainForm->BWidth : 0;
-    for (const auto& [field, upDown] : IntegerControls) upDown->SetPosition(MainForm->*field);
-    CBitmap->setChecked(FieldPaint.UseBlockBitmaps);
-    EBitmap->setText(QString::fromStdString(MainForm->BitmapName));
-    CBackground->setChecked(FieldPaint.BackBitmap != nullptr);
-    EBackground->setText(QString::fromStdString(MainForm->Background));
+    FWindowSizeFor = std::move(windowSizeFor);
+}
+
+void TSetupForm::FormShow() {
+    FStripChosen = false;
+    FTileSize = FTilesInUse ? FSettings.BWidth : 0;
+    for (const auto& [field, upDown] : IntegerControls) upDown->SetPosition(FSettings.*field);
+    CBitmap->setChecked(FTilesInUse);
+    EBitmap->setText(QString::fromStdString(FSettings.BitmapName));
+    CBackground->setChecked(FBackgroundInUse);
+    EBackground->setText(QString::fromStdString(FSettings.Background));
     BOK->setEnabled(false);
     BCancel->setEnabled(true);
-    for (int i = 0; i < int(ColorPanels.size()); ++i)
-        ColorPanels[i]->SetColor(FieldPaint.Colors[i]);
+    for (int i = 0; i < int(ColorPanels.size()); ++i) ColorPanels[i]->SetColor(FColors[i]);
     CBitmapClick(nullptr); // and the predicted size with it
     CBackgroundClick(nullptr);
 }
@@ -168,7 +174,7 @@ void TSetupForm::SizeChange(QObject* sender) {
     const QSize field(cells.width() * (tiles ? FTileSize : CBWidth->Position()),
                       cells.height() * (tiles ? FTileSize : CBHeight->Position()));
     bool scrolls = false;
-    const QSize window = MainForm->WindowSizeFor(field, cells, &scrolls) + MainForm->FrameExtras();
+    const QSize window = FWindowSizeFor ? FWindowSizeFor(field, cells, &scrolls) : field;
     const QSize shown = scrolls ? field + QSize(ExtraWidth, ExtraHeight) : window;
     LPixSize->setText(QString("%1x%2 Pixel").arg(shown.width()).arg(shown.height()));
     LCommercial->setText(chosen && !tiles ? TilesUnusedText : scrolls ? ScrollsText : GreetingText);
@@ -238,14 +244,14 @@ void TSetupForm::ColorPanelClick(TColorPanel* sender) {
 }
 
 // The title bar's close button is the one way out once a tile strip has gone into the
-// renderer: the main window's own strip is put back, so that the field is never drawn with
-// tiles its settings do not describe.
+// renderer: the strip of the settings the dialog was shown is put back, so that the field is never
+// drawn with tiles its settings do not describe.
 void TSetupForm::reject() {
     std::exception_ptr noTiles; // the dialog closes all the same, then the player is told
     if (FStripChosen) {
         try {
-            const int n = LoadBlockBitmap(MainForm->BitmapName);
-            if (n > 0 && (n != MainForm->BWidth || n != MainForm->BHeight))
+            const int n = LoadBlockBitmap(FSettings.BitmapName);
+            if (n > 0 && (n != FSettings.BWidth || n != FSettings.BHeight))
                 FieldPaint.UseBlockBitmaps = false;
         } catch (const std::exception&) {
             noTiles = std::current_exception();

@@ -44,11 +44,18 @@ public:
     void BBackgroundClick();
     void ColorPanelClick(TColorPanel* sender);
 
+    // The window's outer size for a field of that many pixels and cells, and whether the
+    // field then scrolls.
+    using TWindowSizeFor = std::function<QSize(QSize field, QSize cells, bool* scrolls)>;
+    // What the dialog shows when it is next shown: the settings, the colour table, whether
+    // tiles and a background picture are in use, what the window adds to a field that fits
+    // it (its frame included) and the window's size for a field.
+    void ReadFrom(const TSettings& settings, const TColorTable& colors, bool tilesInUse,
+                  bool backgroundInUse, QSize extras, TWindowSizeFor windowSizeFor);
     // What the dialog shows, written into the settings and the colour table (on OK).
     void WriteTo(TSettings& settings, TColorTable& colors);
 
-    // What the main window adds to a field that fits it, its frame included; taken when the
-    // dialog is shown.
+    // What the window adds to a field that fits it, as ReadFrom gave it.
     int ExtraWidth = 0;
     int ExtraHeight = 0;
     std::array<TColorPanel*, MaxColors + 1> ColorPanels{};
@@ -84,6 +91,11 @@ private:
         TUpDown* UpDown;
     };
     std::array<TIntegerControl, IntegerSettings.size()> IntegerControls{};
+    // What ReadFrom gave.
+    TSettings FSettings;
+    TColorTable FColors{};
+    bool FTilesInUse = false, FBackgroundInUse = false;
+    TWindowSizeFor FWindowSizeFor;
     bool FStripChosen = false; // a tile strip went into the renderer during this showing
     int FTileSize = 0;         // the edge of the tiles the field would have, 0 for none
 };

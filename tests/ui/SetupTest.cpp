@@ -319,6 +319,7 @@ TEST_F(Dialog, ClosingAfterAChosenStripPutsTheWindowsTilesBack) {
 
 TEST_F(Dialog, TheControlsKeepTheirRangesAndHints) {
     Start("BitmapName=\nFColors=8\n");
+    MainForm->ShowSettingsIn(*SetupForm);
     SetupForm->FormShow();
     TUpDown& colours = *Controls().CFColors;
     EXPECT_EQ(colours.Max(), 9);
@@ -344,6 +345,7 @@ TEST_F(Dialog, TheControlsKeepTheirRangesAndHints) {
 // place counts, and the predicted size keeps to one line.
 TEST_F(Dialog, TheControlsLieWhereTheLayoutPutsThem) {
     Start("BitmapName=\n");
+    MainForm->ShowSettingsIn(*SetupForm);
     SetupForm->FormShow();
     const TSetupForm& d = Controls();
     const std::pair<const QWidget*, QRect> sized[] = {
