@@ -1,5 +1,6 @@
 #include "ui/Application.h"
 
+#include <QFont>
 #include <QLocale>
 #include <QMessageBox>
 
@@ -18,6 +19,14 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     if (FQtTexts.load(QLocale(QLocale::German), "qtbase", "_", ":/translations"))
         installTranslator(&FQtTexts);
+    // Tahoma where installed, else the nearest sans face of about its width.
+    QFont font;
+    font.setFamilies({"Tahoma", "Liberation Sans", "Arial", "Nimbus Sans", "DejaVu Sans"});
+    font.setStyleHint(QFont::SansSerif);
+    // Texts as written: Nimbus Sans's standard ligatures would show "Nr." as one sign, "№".
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    font.setPixelSize(11);
+    setFont(font);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

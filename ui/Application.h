@@ -1,5 +1,6 @@
-// The application object: every error that reaches the event loop ends its handler and is
-// shown in a message box captioned "Brikkado"; the program goes on.
+// The application object: German texts and the game's font for every window, Qt's own
+// included; every error that reaches the event loop ends its handler and is shown in a
+// message box captioned "Brikkado", and the program goes on.
 #pragma once
 
 #include <QApplication>

@@ -1,6 +1,5 @@
 // The program start: the application, the game's folder, the main window, the settings
 // dialog, the event loop; on the way out the settings are written.
-#include <QFont>
 #include <QIcon>
 #include <QMessageBox>
 #include <QSessionManager>
@@ -46,14 +45,6 @@ int main(int argc, char** argv) {
         icon.addFile(QString(":/icons/%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName("io.github.brikkado.Brikkado"); // docks find the icon
-    // Tahoma where installed, else the nearest sans face of about its width.
-    QFont font;
-    font.setFamilies({"Tahoma", "Liberation Sans", "Arial", "Nimbus Sans", "DejaVu Sans"});
-    font.setStyleHint(QFont::SansSerif);
-    // Texts as written: Nimbus Sans's standard ligatures would show "Nr." as one sign, "№".
-    font.setStyleStrategy(QFont::PreferNoShaping);
-    font.setPixelSize(11);
-    QApplication::setFont(font);
 
     const std::filesystem::path executable = ExecutableFolder();
     std::error_code error;

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -37,7 +38,9 @@ TEST_F(Game, StartsANewGameOfTheStoredSizeInAWindowThatFitsIt) {
     EXPECT_EQ(form.GameBoard().Width(), 9);
     EXPECT_EQ(form.GameBoard().HistoryPos(), 0);
     EXPECT_EQ(form.Box()->size(), QSize(270, 60));
-    EXPECT_EQ(form.size(), QSize(9 * 30 + 5, 5 * 12 + 5 + 24 + 19));
+    // At least as wide as the longest status text, in whatever font the platform draws.
+    EXPECT_EQ(form.size(),
+              QSize(std::max(9 * 30 + 5, form.StatusWidthFor({9, 5})), 5 * 12 + 5 + 24 + 19));
     ASSERT_TRUE(FieldPaint.FieldBitmap);
     EXPECT_EQ(FieldPaint.FieldBitmap->Width(), 270);
 }
@@ -318,7 +321,8 @@ TEST_F(Game, TilesSetTheBlockSize) {
     TMainForm& form = Start("BWidth=20\nBHeight=25\nBitmapName=Tiles40.bmp\nBackground=back.jpg\n");
     EXPECT_EQ(form.BWidth, 40);
     EXPECT_EQ(form.BHeight, 40);
-    EXPECT_EQ(form.size(), QSize(10 * 40 + 5, 16 * 40 + 5 + 24 + 19));
+    EXPECT_EQ(form.size(),
+              QSize(std::max(10 * 40 + 5, form.StatusWidthFor({10, 16})), 16 * 40 + 5 + 24 + 19));
     EXPECT_TRUE(FieldPaint.UseBlockBitmaps);
     ASSERT_TRUE(FieldPaint.BackBitmap);
     EXPECT_EQ(FieldPaint.BackBitmap->Image().size(), QSize(10 * 40, 16 * 40));
