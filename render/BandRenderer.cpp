@@ -27,9 +27,9 @@ inline void CopySpan(std::uint32_t* to, const std::uint8_t* from, int count) {
 class TBandRenderer {
 public:
     explicit TBandRenderer(const TFrame& f)
-        : F(f), Stride(f.Buffer.BytesPerLine()), Bits(f.Buffer.ScanLine(0)),
-          RowMarked(f.Board.Height()), LinesSwept(f.Board.Height()) {
-        for (int m = 1; m <= MaxColors; ++m) Pixels[m - 1] = DevicePixel(f.Paint.Colors[m]);
+        : FFrame(f), FStride(f.Buffer.BytesPerLine()), FBits(f.Buffer.ScanLine(0)),
+          FRowMarked(f.Board.Height()), FLinesSwept(f.Board.Height()) {
+        for (int m = 1; m <= MaxColors; ++m) FPixels[m - 1] = DevicePixel(f.Paint.Colors[m]);
     }
 
     static bool Applies(const TFrame& f) {
@@ -48,17 +48,17 @@ public:
     }
 
     void Render() {
-        const int height = F.Board.Height(), width = F.Board.Width();
+        const int height = FFrame.Board.Height(), width = FFrame.Board.Width();
         if (height > 0) Sweep(0);
         for (int r = 0; r < height; ++r) {
             if (r + 1 < height) Sweep(r + 1);
-            if (LinesSwept[r]) continue;
+            if (FLinesSwept[r]) continue;
             for (int c = 0; c < width; ++c) {
-                const std::int32_t v = F.Board.GetCell(c, r);
+                const std::int32_t v = FFrame.Board.GetCell(c, r);
                 if (v & MarkedBit)
                     DrawMoved(c, r, ColorIndex(v));
                 else
-                    DrawGridLines(F, c, r, v);
+                    DrawGridLines(FFrame, c, r, v);
             }
         }
     }
@@ -78,69 +78,69 @@ private:
 
     TCellSource SourceOf(std::int32_t v, int x, int top) const {
         TCellSource s;
-        if (InPlace(F.Paint, v)) {
-            if (!F.Paint.UseBlockBitmaps) {
+        if (InPlace(FFrame.Paint, v)) {
+            if (!FFrame.Paint.UseBlockBitmaps) {
                 s.Fill = true;
-                s.Pixel = Pixels[v - 1];
+                s.Pixel = FPixels[v - 1];
                 return s;
             }
-            const TBitmap* tile = Tile(F.Paint, v);
+            const TBitmap* tile = Tile(FFrame.Paint, v);
             s.Source = tile->ScanLine(0);
             s.Step = tile->BytesPerLine();
-            s.Count = F.BW;
-            s.Rows = F.BH;
-        } else if (!Back) {
+            s.Count = FFrame.BW;
+            s.Rows = FFrame.BH;
+        } else if (!FBack) {
             s.Fill = true;
-            s.Pixel = DevicePixel(F.Paint.Colors[0]);
+            s.Pixel = DevicePixel(FFrame.Paint.Colors[0]);
         } else {
-            s.Source = Back->ScanLine(top) + 4 * x; // the picture covers the buffer
-            s.Step = Back->BytesPerLine();
-            s.Count = F.BW;
-            s.Rows = F.BH;
+            s.Source = FBack->ScanLine(top) + 4 * x; // the picture covers the buffer
+            s.Step = FBack->BytesPerLine();
+            s.Count = FFrame.BW;
+            s.Rows = FFrame.BH;
         }
         return s;
     }
 
     void Sweep(int r) {
-        const int width = F.Board.Width(), top = r * F.BH;
-        Sources.resize(width);
+        const int width = FFrame.Board.Width(), top = r * FFrame.BH;
+        FSources.resize(width);
         for (int c = 0; c < width; ++c) {
-            const std::int32_t v = F.Board.GetCell(c, r);
-            RowMarked[r] = RowMarked[r] || (v & MarkedBit);
-            Sources[c] = SourceOf(v, c * F.BW, top);
+            const std::int32_t v = FFrame.Board.GetCell(c, r);
+            FRowMarked[r] = FRowMarked[r] || (v & MarkedBit);
+            FSources[c] = SourceOf(v, c * FFrame.BW, top);
         }
-        LinesSwept[r] = !RowMarked[r] && (r == 0 || !RowMarked[r - 1]);
-        if (LinesSwept[r])
+        FLinesSwept[r] = !FRowMarked[r] && (r == 0 || !FRowMarked[r - 1]);
+        if (FLinesSwept[r])
             for (int c = 0; c < width; ++c) {
-                const std::int32_t v = F.Board.GetCell(c, r);
-                Sources[c].Right = HasLine(v, F.Board.GetCell(c + 1, r));
-                Sources[c].Below = HasLine(v, F.Board.GetCell(c, r + 1));
+                const std::int32_t v = FFrame.Board.GetCell(c, r);
+                FSources[c].Right = HasLine(v, FFrame.Board.GetCell(c + 1, r));
+                FSources[c].Below = HasLine(v, FFrame.Board.GetCell(c, r + 1));
             }
 
         // The fills and right lines are the same in every pixel row of the band: they are
         // laid out once and copied row by row, and only the copied cells are written per row.
         // (Locals, not members, inside the loops: the pixel stores could alias them.)
         const std::uint32_t black = DevicePixel(clBlack);
-        const int bw = F.BW, bh = F.BH;
-        Pattern.resize(std::size_t(width) * bw);
-        FillRuns.clear();
-        Copies.clear();
+        const int bw = FFrame.BW, bh = FFrame.BH;
+        FPattern.resize(std::size_t(width) * bw);
+        FFillRuns.clear();
+        FCopies.clear();
         for (int c = 0; c < width; ++c) {
-            const TCellSource& s = Sources[c];
+            const TCellSource& s = FSources[c];
             if (!s.Fill) {
-                if (s.Rows || s.Right) Copies.push_back(c);
+                if (s.Rows || s.Right) FCopies.push_back(c);
                 continue;
             }
-            if (FillRuns.empty() || FillRuns.back().second != c) FillRuns.push_back({c, c});
-            FillRuns.back().second = c + 1;
-            std::fill_n(Pattern.data() + c * bw, bw, s.Pixel);
-            if (s.Right) Pattern[RightLine(c * bw, top, bw, bh).Left] = black;
+            if (FFillRuns.empty() || FFillRuns.back().second != c) FFillRuns.push_back({c, c});
+            FFillRuns.back().second = c + 1;
+            std::fill_n(FPattern.data() + c * bw, bw, s.Pixel);
+            if (s.Right) FPattern[RightLine(c * bw, top, bw, bh).Left] = black;
         }
-        Spans.clear();
-        for (const int c : Copies) {
-            const TCellSource& s = Sources[c];
-            Spans.push_back({c * bw, s.Right ? RightLine(c * bw, top, bw, bh).Left : -1, s.Source,
-                             s.Step, s.Rows});
+        FSpans.clear();
+        for (const int c : FCopies) {
+            const TCellSource& s = FSources[c];
+            FSpans.push_back({c * bw, s.Right ? RightLine(c * bw, top, bw, bh).Left : -1, s.Source,
+                              s.Step, s.Rows});
         }
         if (bw == 32)
             SweepRows<32>(top, bw, bh, black);
@@ -149,8 +149,8 @@ private:
         // What of the lines lies outside the band's rows: the lower lines, and where each
         // right line starts, in the last pixel row of the cell above.
         for (int c = 0; c < width; ++c) {
-            if (Sources[c].Below) FillLine(LowerLine(c * bw, top, bw, bh), black);
-            if (Sources[c].Right) {
+            if (FSources[c].Below) FillLine(LowerLine(c * bw, top, bw, bh), black);
+            if (FSources[c].Right) {
                 TRect start = RightLine(c * bw, top, bw, bh);
                 start.Bottom = top;
                 FillLine(start, black);
@@ -163,11 +163,11 @@ private:
     // so that the copy is a few moves, not a loop.
     template <int Count> void SweepRows(int top, int bw, int bh, std::uint32_t black) {
         for (int dy = 0; dy < bh; ++dy) {
-            auto* line = reinterpret_cast<std::uint32_t*>(Bits + (top + dy) * Stride);
-            for (const auto& [first, end] : FillRuns)
-                std::memcpy(line + first * bw, Pattern.data() + first * bw,
+            auto* line = reinterpret_cast<std::uint32_t*>(FBits + (top + dy) * FStride);
+            for (const auto& [first, end] : FFillRuns)
+                std::memcpy(line + first * bw, FPattern.data() + first * bw,
                             std::size_t(end - first) * bw * 4);
-            for (const TSpan& span : Spans) {
+            for (const TSpan& span : FSpans) {
                 if (dy < span.Rows) {
                     if constexpr (Count > 0)
                         std::memcpy(line + span.X, span.Source + dy * span.Step, Count * 4);
@@ -181,32 +181,35 @@ private:
 
     void FillLine(const TRect& line, std::uint32_t pixel) const {
         for (int y = std::max(line.Top, 0); y < line.Bottom; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(Bits + y * Stride);
+            auto* row = reinterpret_cast<std::uint32_t*>(FBits + y * FStride);
             std::fill(row + std::max(line.Left, 0), row + line.Right, pixel);
         }
     }
 
     void DrawMoved(int c, int r, int m) {
-        if (!IsBlock(m) || (F.Paint.UseBlockBitmaps && !Tile(F.Paint, m))) return;
-        const int x = c * F.BW - F.DX, y = r * F.BH + F.DY;
-        DrawBlock(F, m, x, y);
-        const int index = c + r * F.Board.Width();
-        const int firstCol = std::max(FloorDiv(x, F.BW), 0);
-        const int lastCol = std::min(FloorDiv(x + F.BW - 1, F.BW), F.Board.Width() - 1);
-        const int lastRow = std::min(FloorDiv(y + F.BH - 1, F.BH), F.Board.Height() - 1);
-        for (int kr = std::max(FloorDiv(y, F.BH), 0); kr <= lastRow; ++kr)
+        if (!IsBlock(m) || (FFrame.Paint.UseBlockBitmaps && !Tile(FFrame.Paint, m))) return;
+        const int x = c * FFrame.BW - FFrame.DX, y = r * FFrame.BH + FFrame.DY;
+        DrawBlock(FFrame, m, x, y);
+        const int index = c + r * FFrame.Board.Width();
+        const int firstCol = std::max(FloorDiv(x, FFrame.BW), 0);
+        const int lastCol =
+            std::min(FloorDiv(x + FFrame.BW - 1, FFrame.BW), FFrame.Board.Width() - 1);
+        const int lastRow =
+            std::min(FloorDiv(y + FFrame.BH - 1, FFrame.BH), FFrame.Board.Height() - 1);
+        for (int kr = std::max(FloorDiv(y, FFrame.BH), 0); kr <= lastRow; ++kr)
             for (int kc = firstCol; kc <= lastCol; ++kc) {
-                const std::int32_t k = F.Board.GetCell(kc, kr);
-                if (kc + kr * F.Board.Width() <= index || !InPlace(F.Paint, k)) continue;
-                const int kx = kc * F.BW, ky = kr * F.BH;
+                const std::int32_t k = FFrame.Board.GetCell(kc, kr);
+                if (kc + kr * FFrame.Board.Width() <= index || !InPlace(FFrame.Paint, k)) continue;
+                const int kx = kc * FFrame.BW, ky = kr * FFrame.BH;
                 const TRect part{std::max(x, kx) - kx, std::max(y, ky) - ky,
-                                 std::min(x + F.BW, kx + F.BW) - kx,
-                                 std::min(y + F.BH, ky + F.BH) - ky};
-                if (F.Paint.UseBlockBitmaps) {
-                    F.Canvas().Draw(kx + part.Left, ky + part.Top, Tile(F.Paint, k)->Image(), part);
+                                 std::min(x + FFrame.BW, kx + FFrame.BW) - kx,
+                                 std::min(y + FFrame.BH, ky + FFrame.BH) - ky};
+                if (FFrame.Paint.UseBlockBitmaps) {
+                    FFrame.Canvas().Draw(kx + part.Left, ky + part.Top,
+                                         Tile(FFrame.Paint, k)->Image(), part);
                 } else {
-                    F.Canvas().BrushColor = F.Paint.Colors[k];
-                    F.Canvas().FillRect(
+                    FFrame.Canvas().BrushColor = FFrame.Paint.Colors[k];
+                    FFrame.Canvas().FillRect(
                         {kx + part.Left, ky + part.Top, kx + part.Right, ky + part.Bottom});
                 }
             }
@@ -214,11 +217,11 @@ private:
 
     static int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-    const TFrame& F;
-    std::array<std::uint32_t, MaxColors> Pixels;
-    std::vector<TCellSource> Sources;
-    std::vector<std::uint32_t> Pattern;
-    std::vector<int> Copies;
+    const TFrame& FFrame;
+    std::array<std::uint32_t, MaxColors> FPixels;
+    std::vector<TCellSource> FSources;
+    std::vector<std::uint32_t> FPattern;
+    std::vector<int> FCopies;
     // A copied cell as the row loop wants it: where it starts, its right line (-1: none), its
     // source rows.
     struct TSpan {
@@ -227,12 +230,12 @@ private:
         qsizetype Step;
         int Rows;
     };
-    std::vector<TSpan> Spans;
-    std::vector<std::pair<int, int>> FillRuns; // first and end cell of each run of fills
-    const TBitmap* Back = F.Paint.BackBitmap.get();
-    qsizetype Stride;
-    std::uint8_t* Bits;
-    std::vector<char> RowMarked, LinesSwept;
+    std::vector<TSpan> FSpans;
+    std::vector<std::pair<int, int>> FFillRuns; // first and end cell of each run of fills
+    const TBitmap* FBack = FFrame.Paint.BackBitmap.get();
+    qsizetype FStride;
+    std::uint8_t* FBits;
+    std::vector<char> FRowMarked, FLinesSwept;
 };
 
 } // namespace

@@ -9,7 +9,7 @@ namespace brikkado {
 
 bool TDrawnFrame::SameDrawing(const TFieldPaint& paint, const TField& board, int bw, int bh) const {
     return Buffer == paint.FieldBitmap.get() && Width == board.Width() &&
-           Height == board.Height() && BW == bw && BH == bh && Colours == paint.Colors &&
+           Height == board.Height() && BW == bw && BH == bh && Colors == paint.Colors &&
            Tiles == paint.UseBlockBitmaps && Pictures == paint.PictureLoads &&
            Back == paint.BackBitmap.get();
 }
@@ -21,7 +21,7 @@ void TDrawnFrame::Take(const TFieldPaint& paint, const TField& board, int bw, in
     Cells.resize(std::size_t(Width) * Height);
     for (int r = 0; r < Height; ++r)
         for (int c = 0; c < Width; ++c) Cells[std::size_t(r) * Width + c] = board.GetCell(c, r);
-    Colours = paint.Colors, Tiles = paint.UseBlockBitmaps, Pictures = paint.PictureLoads;
+    Colors = paint.Colors, Tiles = paint.UseBlockBitmaps, Pictures = paint.PictureLoads;
     Back = paint.BackBitmap.get();
 }
 

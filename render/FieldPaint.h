@@ -25,7 +25,7 @@ struct TDrawnFrame {
     const TBitmap* Buffer = nullptr;
     int Width = 0, Height = 0, BW = 0, BH = 0, DX = 0, DY = 0;
     std::vector<std::int32_t> Cells;
-    TColorTable Colours{};
+    TColorTable Colors{};
     bool Tiles = false;
     unsigned Pictures = 0;
     const TBitmap* Back = nullptr;
