@@ -176,7 +176,7 @@ bool TField::Undo() {
 
 // A board without cells stores no bytes, so it has nothing to redo.
 bool TField::CanRedo() const {
-    return FCount > 0 && FHistory.size() / std::size_t(FCount) > std::size_t(FHistoryPos + 1);
+    return FCount > 0 && FHistory.size() / std::size_t(FCount) > std::size_t(FHistoryPos) + 1;
 }
 
 bool TField::Redo() {

@@ -91,11 +91,11 @@ inline std::string_view Body(std::string_view text, const TLine& line) {
 // text, built in one pass, so that a look-up costs the same in a file of any size.
 class TIniIndex {
 public:
-    // The names of text: all of them, or, where wanted is given, at least those (a save of a
+    // The names of text: all of them, or, where names is given, at least those (a save of a
     // few keys then costs no slot for each line of a large file). A key with an empty name
     // stands for its section.
     void Build(std::string_view text,
-               const std::vector<std::pair<std::string_view, std::string_view>>* wanted);
+               const std::vector<std::pair<std::string_view, std::string_view>>* names);
     // Where the key's line starts in text, or -1; with an empty key, the section's header.
     // Only for names the index holds.
     long Find(std::string_view text, std::string_view section, std::string_view key) const;

@@ -22,6 +22,6 @@ TRect RenderFieldChanges(const TField& board, int blockWidth, int blockHeight, i
 // (row by row) at offsets beforeDX, beforeDY: where a cell, its right or lower neighbour
 // changed or a marked block was or is. Empty ({0, 0, 0, 0}) for none.
 TRect ChangedPart(const std::vector<std::int32_t>& before, int beforeDX, int beforeDY,
-                  const TField& board, int blockWidth, int blockHeight, int dx, int dy);
+                  const TField& board, int bw, int bh, int dx, int dy);
 
 } // namespace brikkado

@@ -34,7 +34,7 @@ bool HasAvx();
 // Groups first .. end - 1 of a row of the box reduction from the row's samples as floats (one
 // more than the row holds: a pixel is read as four), one fused multiply-add a piece. Only
 // where HasFusedMultiplyAdd(), and only for factors within ExactBoxFactorLimit.
-void ShrinkRowFused(const TGroupedPieces& pieces, std::size_t first, std::size_t end,
+void ShrinkRowFused(const TGroupedPieces& grouped, std::size_t first, std::size_t end,
                     const float* values, float* out);
 
 // sums[i] = source[i] * w + target[i], rounded through double, for i below n / 4 * 4; answers
