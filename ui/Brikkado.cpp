@@ -7,7 +7,7 @@
 #include "platform/EndSignals.h"
 
 #include "ui/Application.h"
-#include "ui/GameFolder.h"
+#include "platform/GameFolder.h"
 #include "ui/Main.h"
 #include "ui/Setup.h"
 

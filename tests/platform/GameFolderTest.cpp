@@ -1,4 +1,4 @@
-#include "ui/GameFolder.h"
+#include "platform/GameFolder.h"
 
 #include <QDir>
 #include <QFile>
