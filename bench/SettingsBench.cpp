@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "bench/Floor.h"
-#include "render/FieldPaint.h"
+#include "model/ColorTable.h"
 #include "settings/LoadStore.h"
 
 namespace brikkado {

@@ -6,7 +6,6 @@
 #include <QColor>
 #include <QImage>
 
-#include <array>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -19,8 +18,6 @@ namespace brikkado {
 
 // 0x00BBGGRR: red in the lowest byte, the top byte 0.
 using TColor = std::uint32_t;
-// The colour table: [0] the field's background, [k] the blocks of colour index k (1 .. 9).
-using TColorTable = std::array<TColor, 10>;
 inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clWhite = 0xFFFFFF;
 

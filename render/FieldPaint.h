@@ -6,16 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "model/ColorTable.h"
 #include "model/Field.h"
 #include "platform/Graphics.h"
 
 namespace brikkado {
-
-static_assert(std::tuple_size_v<TColorTable> == MaxColors + 1, "a colour for each index");
-
-inline constexpr TColorTable DefaultColors = {0x00302010, 0x000000C0, 0x0000C000, 0x00C00000,
-                                              0x00C0C000, 0x00C000C0, 0x0000C0C0, 0x00C0C0C0,
-                                              0x00ABCDEF, 0x00FEDCBA};
 
 struct TFieldPaint;
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "model/ColorTable.h"
 #include "model/Field.h"
-#include "platform/Graphics.h"
 
 namespace brikkado {
 

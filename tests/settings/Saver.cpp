@@ -2,6 +2,7 @@
 // the test that kills it in the middle. A line on stdout tells that the first save is done.
 #include <QCoreApplication>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "settings/LoadStore.h"
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
     for (int k = 1;; ++k) {
         for (const auto& s : brikkado::IntegerSettings) settings.*s.Field = k;
         for (const auto& s : brikkado::TextSettings) settings.*s.Field = std::to_string(k);
-        colors.fill(brikkado::TColor(k & 0xFFFFFF));
+        colors.fill(std::uint32_t(k & 0xFFFFFF));
         brikkado::SaveSettings(settings, colors);
         if (k == 1) std::puts("saved"), std::fflush(stdout);
     }

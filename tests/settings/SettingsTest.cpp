@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <random>
 
-#include "render/FieldPaint.h"
+#include "model/ColorTable.h"
 #include "settings/INIFileEx.h"
 #include "settings/LoadStore.h"
 #include "tests/BmpFiles.h"
