@@ -37,15 +37,9 @@ TField Board(BoardText rows) {
     return board;
 }
 
-// Runs the rest of a move (the collapse, then the position stored) with one frame a step,
-// and counts the steps of both phases.
-std::pair<int, int> CountSteps(TField& board) {
-    int falls = 0, shifts = 0;
-    Collapse(board, 1, 1, 1, [&](int dx, int dy) {
-        falls += dy;
-        shifts += dx;
-    });
-    return {falls, shifts};
+// Runs the rest of a move: the collapse, then the position stored.
+void FinishMove(TField& board) {
+    Collapse(board, 1, 1, 1, [](int, int) {});
 }
 
 TEST(FieldCells, OutsideTheBoardReadsMinusOneAndWritesNothing) {
@@ -281,7 +275,7 @@ TEST(FieldHistory, UndoAndRedoWalkTheStoredPositions) {
 
     auto move = [&](int c, int r) {
         ASSERT_GE(board.MarkGroup(c, r), 1);
-        CountSteps(board);
+        FinishMove(board);
     };
     move(0, 5);
     const BoardText second = Text(board);
@@ -356,7 +350,7 @@ TEST(FieldProperty, RandomGamesKeepEveryBlockAndUndoToTheStart) {
                 board.Unmark();
                 continue;
             }
-            CountSteps(board);
+            FinishMove(board);
             before[colour] -= size;
             before[0] += size;
 

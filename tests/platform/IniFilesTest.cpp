@@ -392,15 +392,23 @@ TEST_F(FailedSave, AWriterThatFailsHalfWay) {
     ExpectFailure(ini);
 }
 
+// A full disk stops a save before a byte of the file changes: the save that replaces the
+// file, and the save in place that a file with a second name gets.
 TEST_F(FailedSave, AFullDisk) {
-    ASSERT_TRUE(QDir(dir.path()).mkdir("disk"));
-    const test::TSmallDisk disk(dir.filePath("disk"), 64);
-    if (!disk.Ready()) GTEST_SKIP() << "no file system can be mounted here";
-    const QString name = QDir(disk.Folder()).filePath("test.ini");
-    test::WriteFile(name, Before);
-    disk.Fill();
-    TIniFile ini(name.toStdString());
-    ExpectFailure(ini);
+    for (const bool inPlace : {false, true}) {
+        ASSERT_TRUE(QDir(dir.path()).mkpath("disk"));
+        const test::TSmallDisk disk(dir.filePath("disk"), 64);
+        if (!disk.Ready()) GTEST_SKIP() << "no file system can be mounted here";
+        const QString name = QDir(disk.Folder()).filePath("test.ini");
+        test::WriteFile(name, Before);
+        if (inPlace) {
+            ASSERT_EQ(::link(QFile::encodeName(name), QFile::encodeName(name + ".2")), 0);
+        }
+        disk.Fill();
+        TIniFile ini(name.toStdString());
+        ExpectFailure(ini, inPlace ? 20000 : 3000);
+        QFile::remove(name + ".2");
+    }
 }
 
 TEST_F(FailedSave, AFolderThatCannotBeWritten) {
@@ -455,19 +463,6 @@ TEST_F(IniFile, AFileThatCannotBeReplacedIsWrittenInPlace) {
     }
 }
 
-// A full disk stops a save in place before a byte of the file changes.
-TEST_F(FailedSave, AFullDiskInPlace) {
-    ASSERT_TRUE(QDir(dir.path()).mkdir("disk"));
-    const test::TSmallDisk disk(dir.filePath("disk"), 64);
-    if (!disk.Ready()) GTEST_SKIP() << "no file system can be mounted here";
-    const QString name = QDir(disk.Folder()).filePath("test.ini");
-    test::WriteFile(name, Before);
-    ASSERT_EQ(::link(QFile::encodeName(name), QFile::encodeName(name + ".2")), 0);
-    disk.Fill();
-    TIniFile ini(name.toStdString());
-    ExpectFailure(ini, 20000);
-    QFile::remove(name + ".2");
-}
 #endif
 
 // Whoever asks, as Windows' own INI functions do.
