@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QTreeView>
 
+#include "platform/Limits.h"
+
 namespace brikkado {
 
 namespace {
@@ -35,6 +37,19 @@ public:
 
 } // namespace
 
+TFileFilter ParseFilter(const QString& filter) {
+    const QStringList parts = filter.split('|');
+    TFileFilter parsed;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        parsed.Descriptions << parts[i];
+        QStringList list = parts[i + 1].split(';');
+        for (QString& p : list)
+            if (p == "*.*") p = "*";
+        parsed.Patterns << list;
+    }
+    return parsed;
+}
+
 bool TOpenPictureDialog::Execute(QWidget* parent) {
     QFileDialog dialog(parent, Title, ".");
     dialog.setOption(QFileDialog::DontUseNativeDialog); // the native one has no preview here
@@ -43,24 +58,14 @@ bool TOpenPictureDialog::Execute(QWidget* parent) {
     dialog.setDefaultSuffix(DefaultExt);
     dialog.setProxyModel(new TLocalFileList(&dialog));
 
-    // The filter is pairs of a description, shown as it stands, and its patterns.
-    const QStringList parts = Filter.split('|');
-    QStringList descriptions;
-    QList<QStringList> patterns;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        descriptions << parts[i];
-        QStringList list = parts[i + 1].split(';');
-        for (QString& p : list)
-            if (p == "*.*") p = "*"; // all files, with a dot in the name or not
-        patterns << list;
-    }
-    dialog.setNameFilters(descriptions);
+    const TFileFilter filter = ParseFilter(Filter);
+    dialog.setNameFilters(filter.Descriptions);
     auto usePatterns = [&](const QString& description) {
         if (auto* model = dialog.findChild<QFileSystemModel*>())
-            model->setNameFilters(patterns.value(descriptions.indexOf(description)));
+            model->setNameFilters(filter.Patterns.value(filter.Descriptions.indexOf(description)));
     };
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, usePatterns);
-    usePatterns(descriptions.value(0));
+    usePatterns(filter.Descriptions.value(0));
 
     // No places bar; a preview beside the file list.
     dialog.setSidebarUrls({});
@@ -76,7 +81,7 @@ bool TOpenPictureDialog::Execute(QWidget* parent) {
                          preview->setPixmap(QPixmap());
                          if (!QFileInfo(path).isFile()) return; // a folder, or nothing to read
                          QImageReader reader(path);
-                         reader.setAllocationLimit(64);
+                         reader.setAllocationLimit(BitmapAllocationLimitMiB);
                          const QSize size = reader.size();
                          if (size.isValid() && (size.width() > 160 || size.height() > 160))
                              reader.setScaledSize(size.scaled(160, 160, Qt::KeepAspectRatio));

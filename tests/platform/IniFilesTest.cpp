@@ -402,7 +402,11 @@ TEST_F(FailedSave, AFullDisk) {
         const QString name = QDir(disk.Folder()).filePath("test.ini");
         test::WriteFile(name, Before);
         if (inPlace) {
+#ifdef _WIN32
+            continue; // the second name is made with POSIX link(), which Windows has not
+#else
             ASSERT_EQ(::link(QFile::encodeName(name), QFile::encodeName(name + ".2")), 0);
+#endif
         }
         disk.Fill();
         TIniFile ini(name.toStdString());

@@ -392,6 +392,29 @@ TEST_F(Dialog, NeitherEnterNorEscapeClosesIt) {
     EXPECT_EQ(form.FWidth, 10);
 }
 
+// The file dialogs' filters as the dialog offers them.
+TEST(FileFilter, DescriptionsAsTheyStandAndPatternsForEach) {
+    const struct {
+        const char* filter;
+        QStringList descriptions;
+        QList<QStringList> patterns;
+    } cases[] = {
+        {"Bitmaps (*.bmp)|*.bmp|Alle Dateien (*.*)|*.*",
+         {"Bitmaps (*.bmp)", "Alle Dateien (*.*)"},
+         {{"*.bmp"}, {"*"}}},
+        {"JPEG-Dateien (*.jpg,*.jpeg)|*.jpg;*.jpeg|Alle Dateien (*.*)|*.*",
+         {"JPEG-Dateien (*.jpg,*.jpeg)", "Alle Dateien (*.*)"},
+         {{"*.jpg", "*.jpeg"}, {"*"}}},
+        {"Nur|*.a|Rest ohne Muster", {"Nur"}, {{"*.a"}}},
+        {"", {}, {}},
+    };
+    for (const auto& c : cases) {
+        const TFileFilter parsed = ParseFilter(c.filter);
+        EXPECT_EQ(parsed.Descriptions, c.descriptions) << c.filter;
+        EXPECT_EQ(parsed.Patterns, c.patterns) << c.filter;
+    }
+}
+
 TEST(RelativeFileName, KeepsOnlyWhatLiesBelowTheCurrentFolder) {
     QTemporaryDir dir;
     const QString previous = QDir::currentPath();
