@@ -24,6 +24,37 @@ constexpr std::string_view SystemLineBreak = "\n";
 constexpr TEncoding NewFileEncoding = TEncoding::Utf8;
 #endif
 
+// One change of a file's text: bytes replaced by others, or lines put in.
+struct TEdit {
+    std::size_t At, End; // the bytes replaced; At == End for an insertion
+    std::string Text;
+    bool NewLines;     // whole lines put in at a line's start, else a value replaced
+    std::string Break; // for new lines after a last line that has no line end
+};
+
+// The text with the edits made, in text order; at one place (only the end of a file without
+// a final line end), the value of its last line first, then the new lines in the order
+// written.
+std::string Splice(std::string_view text, std::vector<TEdit> edits) {
+    std::stable_sort(edits.begin(), edits.end(), [](const TEdit& a, const TEdit& b) {
+        return a.At != b.At ? a.At < b.At : a.NewLines < b.NewLines;
+    });
+    std::string out;
+    std::size_t size = text.size();
+    for (const TEdit& edit : edits) size += edit.Break.size() + edit.Text.size();
+    out.reserve(size);
+    std::size_t done = 0;
+    for (const TEdit& edit : edits) {
+        out.append(text.substr(done, edit.At - done));
+        // The last line of a file without a final line end gets one first.
+        if (edit.NewLines && !out.empty() && !IsBreak(out.back())) out.append(edit.Break);
+        out.append(edit.Text);
+        done = edit.End;
+    }
+    out.append(text.substr(done));
+    return out;
+}
+
 } // namespace
 
 TIniFile::TIniFile(std::string fileName, std::int64_t limit)
@@ -150,12 +181,6 @@ void TIniFile::EndUpdate() {
 // rest of the line before the value as it was; a new key goes after the last key of its
 // section, a new section at the end. Each new line takes the line end of the line before it.
 std::string TIniFile::Applied(const std::vector<TChange>& changes) const {
-    struct TEdit {
-        std::size_t At, End; // the bytes replaced; At == End for an insertion
-        std::string Text;
-        bool NewLines;     // whole lines put in at a line's start, else a value replaced
-        std::string Break; // for new lines after a last line that has no line end
-    };
     std::vector<TEdit> edits;
     std::vector<std::pair<std::string, std::vector<std::string>>> newSections; // name, lines
     ParseFor(changes);
@@ -199,25 +224,7 @@ std::string TIniFile::Applied(const std::vector<TChange>& changes) const {
         for (const std::string& line : lines) block += Join({line, brk});
         edits.push_back({at, at, block, true, brk});
     }
-    // In text order; at one place (only the end of a file without a final line end), the
-    // value of its last line first, then the new lines in the order written.
-    std::stable_sort(edits.begin(), edits.end(), [](const TEdit& a, const TEdit& b) {
-        return a.At != b.At ? a.At < b.At : a.NewLines < b.NewLines;
-    });
-    std::string out;
-    std::size_t size = text.size();
-    for (const TEdit& edit : edits) size += edit.Break.size() + edit.Text.size();
-    out.reserve(size);
-    std::size_t done = 0;
-    for (const TEdit& edit : edits) {
-        out.append(text.substr(done, edit.At - done));
-        // The last line of a file without a final line end gets one first.
-        if (edit.NewLines && !out.empty() && !IsBreak(out.back())) out.append(edit.Break);
-        out.append(edit.Text);
-        done = edit.End;
-    }
-    out.append(text.substr(done));
-    return out;
+    return Splice(text, std::move(edits));
 }
 
 void TIniFile::Save(const std::vector<TChange>& changes) {
