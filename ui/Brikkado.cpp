@@ -6,8 +6,8 @@
 
 #include "platform/EndSignals.h"
 
-#include "ui/Application.h"
 #include "platform/GameFolder.h"
+#include "ui/Application.h"
 #include "ui/Main.h"
 #include "ui/Setup.h"
 
@@ -31,6 +31,41 @@ QString FolderMessage(const TGameFolder& folder) {
     return lines.join("\n\n");
 }
 
+// The program's icon, at every size drawn; with its size given, a picture is read only when
+// a size of it is asked for.
+QIcon GameIcon() {
+    QIcon icon;
+    for (const int size : {BRIKKADO_ICON_SIZES})
+        icon.addFile(QString(":/icons/%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+// Makes the game's folder the current one, and tells the player what they must know of it.
+TGameFolder EnterGameFolder() {
+    const std::filesystem::path executable = ExecutableFolder();
+    std::error_code error;
+    TGameFolder folder = ChooseGameFolder(std::filesystem::current_path(error), executable,
+                                          PlayerDataFolder(), ShippedPictureFolders(executable));
+    std::filesystem::current_path(folder.Path, error);
+    if (const QString message = FolderMessage(folder); !message.isEmpty())
+        QMessageBox::warning(nullptr, "Brikkado", message);
+    return folder;
+}
+
+// However the session ends, what the player confirmed is kept: a signal closes the game as
+// its close button does, and the session manager's request to save is a save.
+void KeepWhatEndsTheSession(TApplication& app) {
+    WatchEndSignals([] { MainForm->EndSession(); });
+#if QT_CONFIG(sessionmanager)
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, MainForm,
+        [](QSessionManager&) { TApplication::Guard([] { MainForm->SaveConfirmed(); }); },
+        Qt::DirectConnection);
+#else
+    (void)app;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -39,36 +74,16 @@ int main(int argc, char** argv) {
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
     TApplication app(argc, argv);
     QApplication::setApplicationName("Brikkado");
-    QIcon icon;
-    // With its size given, a picture is read only when a size of it is asked for.
-    for (const int size : {BRIKKADO_ICON_SIZES})
-        icon.addFile(QString(":/icons/%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(GameIcon());
     QGuiApplication::setDesktopFileName("io.github.brikkado.Brikkado"); // docks find the icon
-
-    const std::filesystem::path executable = ExecutableFolder();
-    std::error_code error;
-    const TGameFolder folder =
-        ChooseGameFolder(std::filesystem::current_path(error), executable, PlayerDataFolder(),
-                         ShippedPictureFolders(executable));
-    std::filesystem::current_path(folder.Path, error);
-    if (const QString message = FolderMessage(folder); !message.isEmpty())
-        QMessageBox::warning(nullptr, "Brikkado", message);
+    const TGameFolder folder = EnterGameFolder();
 
     MainForm = new TMainForm;
     if (!folder.KeepsSettings) MainForm->KeepNoSettings();
     TApplication::Guard([] { MainForm->FormCreate(); });
     SetupForm = new TSetupForm(MainForm); // a dialog of the main window for the window system
     TApplication::Guard([] { SetupForm->FormCreate(); });
-    // However the session ends, what the player confirmed is kept: a signal closes the game
-    // as its close button does, and the session manager's request to save is a save.
-    WatchEndSignals([] { MainForm->EndSession(); });
-#if QT_CONFIG(sessionmanager)
-    QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, MainForm,
-        [](QSessionManager&) { TApplication::Guard([] { MainForm->SaveConfirmed(); }); },
-        Qt::DirectConnection);
-#endif
+    KeepWhatEndsTheSession(app);
     MainForm->show();
     const int result = app.exec();
 
