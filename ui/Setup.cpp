@@ -47,6 +47,18 @@ public:
 
 TSetupForm::TSetupForm(QWidget* parent) : QDialog(parent), FUi(std::make_unique<Ui::TSetupForm>()) {
     FUi->setupUi(this);
+    TakeControls();
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    KeepFixedSize(*this, DialogSize);
+    BindIntegerSettings();
+    FitTitlesAndLabels();
+    ConnectControls();
+    SetUpPickers();
+}
+
+// The form's controls under the names the dialog and its tests use.
+void TSetupForm::TakeControls() {
     const Ui::TSetupForm& ui = *FUi;
     GFB = ui.GFB, GAnim = ui.GAnim, GBitmap = ui.GBitmap, GBackground = ui.GBackground;
     GColors = ui.GColors;
@@ -59,13 +71,12 @@ TSetupForm::TSetupForm(QWidget* parent) : QDialog(parent), FUi(std::make_unique<
     CBitmap = ui.CBitmap, CBackground = ui.CBackground, EBitmap = ui.EBitmap;
     EBackground = ui.EBackground;
     BBitmap = ui.BBitmap, BBackground = ui.BBackground, BOK = ui.BOK, BCancel = ui.BCancel;
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    KeepFixedSize(*this, DialogSize);
+}
 
-    // Each integer setting has the up-down and the edit named after its key ("C" and "E"
-    // before it); the up-down steps the edit within the setting's valid range. The colour
-    // count keeps the maximum it is laid out with until FormCreate.
+// Each integer setting has the up-down and the edit named after its key ("C" and "E" before
+// it); the up-down steps the edit within the setting's valid range. The colour count keeps
+// the maximum it is laid out with until FormCreate.
+void TSetupForm::BindIntegerSettings() {
     for (std::size_t i = 0; i < IntegerSettings.size(); ++i) {
         const TIntegerSetting& setting = IntegerSettings[i];
         TUpDown* upDown = findChild<TUpDown*>(QString("C") + setting.Key);
@@ -76,19 +87,25 @@ TSetupForm::TSetupForm(QWidget* parent) : QDialog(parent), FUi(std::make_unique<
         if (upDown != CFColors) upDown->SetMax(setting.Max);
         upDown->SetAssociate(edit);
     }
-    for (TUpDown* size : {CFWidth, CFHeight, CBWidth, CBHeight})
-        connect(size, &TUpDown::Click, this, [this, size] { SizeChange(size); });
-    for (TUpDown* other : {CFColors, CAnimSpeed})
-        connect(other, &TUpDown::Click, this, [this, other] { SomethingElseChanged(other); });
-    // The check boxes cover their group boxes' top edges, as the groups' titles. They and
-    // the labels take the size of their text, which differs with the font in use.
+}
+
+// The check boxes cover their group boxes' top edges, as the groups' titles. They and the
+// labels take the size of their text, which differs with the font in use.
+void TSetupForm::FitTitlesAndLabels() {
     for (QCheckBox* box : {CBitmap, CBackground}) {
         box->setAutoFillBackground(true);
         box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
         box->raise();
     }
-    for (QLabel* label : {LFSize, ui.LFx, LBSize, ui.LBx, LFColors, LAnimSpeed})
+    for (QLabel* label : {LFSize, FUi->LFx, LBSize, FUi->LBx, LFColors, LAnimSpeed})
         label->adjustSize();
+}
+
+void TSetupForm::ConnectControls() {
+    for (TUpDown* size : {CFWidth, CFHeight, CBWidth, CBHeight})
+        connect(size, &TUpDown::Click, this, [this, size] { SizeChange(size); });
+    for (TUpDown* other : {CFColors, CAnimSpeed})
+        connect(other, &TUpDown::Click, this, [this, other] { SomethingElseChanged(other); });
     connect(CBitmap, &QCheckBox::toggled, this, [this] { CBitmapClick(CBitmap); });
     connect(CBackground, &QCheckBox::toggled, this, [this] { CBackgroundClick(CBackground); });
     for (QLineEdit* name : {EBitmap, EBackground}) name->setValidator(new TFileNameValidator(name));
@@ -96,7 +113,10 @@ TSetupForm::TSetupForm(QWidget* parent) : QDialog(parent), FUi(std::make_unique<
     connect(BBackground, &QPushButton::clicked, this, &TSetupForm::BBackgroundClick);
     connect(BOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
 
+// The file dialogs and the colour dialog, as the dialog shows them.
+void TSetupForm::SetUpPickers() {
     OpenBitmap = {
         "Steine-Bitmap auswählen", "Bitmaps (*.bmp)|*.bmp|Alle Dateien (*.*)|*.*", "bmp", {}};
     OpenBackground = {"Hintergrundbild auswählen",

@@ -84,6 +84,12 @@ public slots:
     void reject() override;
 
 private:
+    void TakeControls();
+    void BindIntegerSettings();
+    void FitTitlesAndLabels();
+    void ConnectControls();
+    void SetUpPickers();
+
     std::unique_ptr<Ui::TSetupForm> FUi;
     // Each integer setting and the up-down that shows it, in the settings table's order.
     struct TIntegerControl {
