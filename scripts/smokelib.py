@@ -70,13 +70,13 @@ def changed_pixels(a, b):
     return sum(1 for i in range(0, min(len(a), len(b)), 4) if a[i:i + 3] != b[i:i + 3])
 
 
-def cell_colours(pixels, width, bytes_per_pixel):
+def cell_colours(pixels, width, bytes_per_pixel, columns=COLUMNS, rows=ROWS, block=BLOCK):
     """The colour at each block's centre, as the screen shows it."""
     def at(x, y):
         i = bytes_per_pixel * (y * width + x)
         return bytes(pixels[i:i + 3])
-    return [[at(FIELD_LEFT + c * BLOCK + BLOCK // 2, FIELD_TOP + r * BLOCK + BLOCK // 2)
-             for c in range(COLUMNS)] for r in range(ROWS)]
+    return [[at(FIELD_LEFT + c * block + block // 2, FIELD_TOP + r * block + block // 2)
+             for c in range(columns)] for r in range(rows)]
 
 
 def falling_group(colours):
