@@ -36,6 +36,30 @@ protected:
         EXPECT_EQ(Picture(target), Picture(*FieldPaint.FieldBitmap));
         return Picture(*FieldPaint.FieldBitmap);
     }
+
+    // The sizes of a random scene: a board of up to 6 x 6, blocks of 2 to 5 pixels a side,
+    // and of 32 across too: the sweep copies spans of that width in a way of its own.
+    struct TSizes {
+        int W, H, BW, BH;
+    };
+    template <typename Pick> static TSizes RandomSizes(Pick& pick) {
+        const int w = 1 + pick(6), h = 1 + pick(6);
+        const int bw = pick(5) == 0 ? 32 : 2 + pick(4);
+        return {w, h, bw, 2 + pick(4)};
+    }
+
+    // A background picture for a field of that many pixels, half the time: a strip of
+    // another colour on it, and smaller than the field now and then where smaller is given.
+    template <typename Pick>
+    static void RandomBackground(Pick& pick, int width, int height, bool smaller) {
+        FieldPaint.BackBitmap.reset();
+        if (pick(2) != 0) return;
+        FieldPaint.BackBitmap = std::make_unique<TBitmap>();
+        FieldPaint.BackBitmap->SetSize(width - (smaller ? pick(3) : 0),
+                                       height - (smaller ? pick(3) : 0));
+        FieldPaint.BackBitmap->Canvas().BrushColor = FieldPaint.Colors[4 + pick(3)];
+        FieldPaint.BackBitmap->Canvas().FillRect({1, 0, 5, 100});
+    }
 };
 
 TEST_F(Render, EmptyBoardShowsTheBackgroundColourAndTheBorderOnly) {
@@ -145,9 +169,8 @@ TEST_F(Render, BandsGiveThePixelsOfTheDrawingOrder) {
     std::mt19937 rng(99);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     for (int round = 0; round < 400; ++round) {
-        // Blocks of 32 pixels too: the sweep copies spans of that width in a way of its own.
-        const int w = 1 + pick(6), h = 1 + pick(6), bw = pick(5) == 0 ? 32 : 2 + pick(4),
-                  bh = 2 + pick(4);
+        const TSizes sizes = RandomSizes(pick);
+        const int w = sizes.W, h = sizes.H, bw = sizes.BW, bh = sizes.BH;
         TField board;
         board.SetSize(w, h);
         for (int r = 0; r < h; ++r)
@@ -170,13 +193,7 @@ TEST_F(Render, BandsGiveThePixelsOfTheDrawingOrder) {
                     FieldPaint.BlockBitmaps[k]->Canvas().FillRect({x, y, x + 1, y + 1});
                 }
         }
-        FieldPaint.BackBitmap.reset();
-        if (pick(2) == 0) { // sometimes smaller than the field
-            FieldPaint.BackBitmap = std::make_unique<TBitmap>();
-            FieldPaint.BackBitmap->SetSize(w * bw - pick(3), h * bh - pick(3));
-            FieldPaint.BackBitmap->Canvas().BrushColor = FieldPaint.Colors[4 + pick(3)];
-            FieldPaint.BackBitmap->Canvas().FillRect({1, 0, 5, 100});
-        }
+        RandomBackground(pick, w * bw, h * bh, true);
         const int dx = pick(3 * bw) - bw, dy = pick(bh + 1);
 
         FieldPaint.FieldBitmap.reset();
@@ -196,9 +213,8 @@ TEST_F(Render, ChangesDrawnOntoTheFrameBeforeGiveTheWholeFrame) {
     std::mt19937 rng(2026);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     for (int round = 0; round < 2000; ++round) {
-        // Blocks of 32 pixels too: the sweep copies spans of that width in a way of its own.
-        const int w = 1 + pick(6), h = 1 + pick(6), bw = pick(5) == 0 ? 32 : 2 + pick(4),
-                  bh = 2 + pick(4);
+        const TSizes sizes = RandomSizes(pick);
+        const int w = sizes.W, h = sizes.H, bw = sizes.BW, bh = sizes.BH;
         TField board;
         board.SetSize(w, h);
         const auto scatter = [&](int changes) {
@@ -216,13 +232,7 @@ TEST_F(Render, ChangesDrawnOntoTheFrameBeforeGiveTheWholeFrame) {
             tile->Canvas().BrushColor = FieldPaint.Colors[1 + pick(9)];
             tile->Canvas().FillRect({0, 0, 1 + pick(bw), bh});
         }
-        FieldPaint.BackBitmap.reset();
-        if (pick(2) == 0) {
-            FieldPaint.BackBitmap = std::make_unique<TBitmap>();
-            FieldPaint.BackBitmap->SetSize(w * bw, h * bh);
-            FieldPaint.BackBitmap->Canvas().BrushColor = FieldPaint.Colors[4 + pick(3)];
-            FieldPaint.BackBitmap->Canvas().FillRect({1, 0, 5, 100});
-        }
+        RandomBackground(pick, w * bw, h * bh, false);
         TBitmap screen;
         screen.SetSize(w * bw, h * bh);
         DrawField(board, screen.Canvas(), bw, bh, pick(2 * bw) - bw / 2, pick(bh + 1));
