@@ -101,7 +101,21 @@ private:
         return s;
     }
 
+    // Band r, every pixel row of its cell row in one sweep; the lines too where nothing
+    // drawn later can reach them.
     void Sweep(int r) {
+        GatherSources(r);
+        const int top = r * FFrame.BH;
+        LayOutBand(top);
+        if (FFrame.BW == 32)
+            SweepRows<32>(top, FFrame.BW, FFrame.BH, FBlack);
+        else
+            SweepRows<0>(top, FFrame.BW, FFrame.BH, FBlack);
+        DrawLinesOutside(top);
+    }
+
+    // What each cell of row r draws, and whether the sweep draws the row's lines.
+    void GatherSources(int r) {
         const int width = FFrame.Board.Width(), top = r * FFrame.BH;
         FSources.resize(width);
         for (int c = 0; c < width; ++c) {
@@ -116,44 +130,39 @@ private:
                 FSources[c].Right = HasLine(v, FFrame.Board.GetCell(c + 1, r));
                 FSources[c].Below = HasLine(v, FFrame.Board.GetCell(c, r + 1));
             }
+    }
 
-        // The fills and right lines are the same in every pixel row of the band: they are
-        // laid out once and copied row by row, and only the copied cells are written per row.
-        // (Locals, not members, inside the loops: the pixel stores could alias them.)
-        const std::uint32_t black = DevicePixel(clBlack);
-        const int bw = FFrame.BW, bh = FFrame.BH;
+    // The fills and right lines are the same in every pixel row of the band: they are laid
+    // out once and copied row by row, and only the copied cells are written per row.
+    void LayOutBand(int top) {
+        const int width = FFrame.Board.Width(), bw = FFrame.BW, bh = FFrame.BH;
         FPattern.resize(std::size_t(width) * bw);
         FFillRuns.clear();
-        FCopies.clear();
+        FSpans.clear();
         for (int c = 0; c < width; ++c) {
             const TCellSource& s = FSources[c];
+            const int right = s.Right ? RightLine(c * bw, top, bw, bh).Left : -1;
             if (!s.Fill) {
-                if (s.Rows || s.Right) FCopies.push_back(c);
+                if (s.Rows || s.Right) FSpans.push_back({c * bw, right, s.Source, s.Step, s.Rows});
                 continue;
             }
             if (FFillRuns.empty() || FFillRuns.back().second != c) FFillRuns.push_back({c, c});
             FFillRuns.back().second = c + 1;
             std::fill_n(FPattern.data() + c * bw, bw, s.Pixel);
-            if (s.Right) FPattern[RightLine(c * bw, top, bw, bh).Left] = black;
+            if (right >= 0) FPattern[right] = FBlack;
         }
-        FSpans.clear();
-        for (const int c : FCopies) {
-            const TCellSource& s = FSources[c];
-            FSpans.push_back({c * bw, s.Right ? RightLine(c * bw, top, bw, bh).Left : -1, s.Source,
-                              s.Step, s.Rows});
-        }
-        if (bw == 32)
-            SweepRows<32>(top, bw, bh, black);
-        else
-            SweepRows<0>(top, bw, bh, black);
-        // What of the lines lies outside the band's rows: the lower lines, and where each
-        // right line starts, in the last pixel row of the cell above.
-        for (int c = 0; c < width; ++c) {
-            if (FSources[c].Below) FillLine(LowerLine(c * bw, top, bw, bh), black);
+    }
+
+    // What of the lines lies outside the band's rows: the lower lines, and where each right
+    // line starts, in the last pixel row of the cell above.
+    void DrawLinesOutside(int top) const {
+        const int bw = FFrame.BW, bh = FFrame.BH;
+        for (int c = 0; c < FFrame.Board.Width(); ++c) {
+            if (FSources[c].Below) FillLine(LowerLine(c * bw, top, bw, bh), FBlack);
             if (FSources[c].Right) {
                 TRect start = RightLine(c * bw, top, bw, bh);
                 start.Bottom = top;
-                FillLine(start, black);
+                FillLine(start, FBlack);
             }
         }
     }
@@ -221,7 +230,7 @@ private:
     std::array<std::uint32_t, MaxColors> FPixels;
     std::vector<TCellSource> FSources;
     std::vector<std::uint32_t> FPattern;
-    std::vector<int> FCopies;
+    const std::uint32_t FBlack = DevicePixel(clBlack);
     // A copied cell as the row loop wants it: where it starts, its right line (-1: none), its
     // source rows.
     struct TSpan {
