@@ -270,9 +270,9 @@ void TSetupForm::reject() {
     std::exception_ptr noTiles; // the dialog closes all the same, then the player is told
     if (FStripChosen) {
         try {
-            const int n = LoadBlockBitmap(FSettings.BitmapName);
-            if (n > 0 && (n != FSettings.BWidth || n != FSettings.BHeight))
-                FieldPaint.UseBlockBitmaps = false;
+            // In use again as they were when the dialog was shown, if they load.
+            LoadBlockBitmap(FSettings.BitmapName);
+            FieldPaint.UseBlockBitmaps = FieldPaint.UseBlockBitmaps && FTilesInUse;
         } catch (const std::exception&) {
             noTiles = std::current_exception();
         }

@@ -321,6 +321,15 @@ TEST_F(Dialog, ClosingAfterAChosenStripPutsTheWindowsTilesBack) {
     EXPECT_EQ(form.BitmapName, "Default32.bmp");
     EXPECT_TRUE(FieldPaint.UseBlockBitmaps);
     EXPECT_EQ(FieldPaint.BlockBitmaps[0]->Width(), 32);
+    // Tiles the field could not take stay out of use.
+    Strip(200, "Gross200.bmp");
+    Start("FWidth=99\nBitmapName=Gross200.bmp\n");
+    ASSERT_FALSE(FieldPaint.UseBlockBitmaps);
+    WhileOpen([&] {
+        Choose(other);
+        Controls().BBitmap->click();
+    });
+    EXPECT_FALSE(FieldPaint.UseBlockBitmaps);
 }
 
 TEST_F(Dialog, TheControlsKeepTheirRangesAndHints) {
