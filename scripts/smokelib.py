@@ -124,6 +124,20 @@ def first_picture(take, width, bytes_per_pixel, timeout=10):
     return now, found
 
 
+def settled(dpy, window, timeout=20, interval=0.1, unlike=None):
+    """The window's pixels once the move is over: two grabs interval apart the same (and, where
+    unlike is given, not those pixels: the move has begun). None if that does not come."""
+    end = time.time() + timeout
+    last = grab(dpy, window)[4]
+    while time.time() < end:
+        time.sleep(interval)
+        now = grab(dpy, window)[4]
+        if now == last and now != unlike:
+            return now
+        last = now
+    return None
+
+
 def close_window(dpy, window):
     """WM_DELETE_WINDOW, as a window manager's close button sends it."""
     protocols = dpy.intern_atom("WM_PROTOCOLS")

@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -372,15 +373,12 @@ void TMainForm::BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
     if (size > BestGroup) BestGroup = size;
     FUi->Status->showMessage(MoveText(Board->HistoryPos() + 1, size, BestGroup));
     FPacer.StartMove();
-    FInMove = true;
-    try {
+    {
+        FInMove = true;
+        const auto moved = qScopeGuard([this] { FInMove = false; });
         Collapse(*Board, BWidth, BHeight, AnimSpeed,
                  [this](int dx, int dy) { DrawMoveFrame(dx, dy); });
-    } catch (...) {
-        FInMove = false;
-        throw;
     }
-    FInMove = false;
     CheckGameOver();
     // What the frames held back (clicks, a close from the window manager) is taken up now,
     // not only when the next event from the window system happens to wake the event loop.
