@@ -1,4 +1,5 @@
-// One frame of the field against its floor: one memcpy of the back buffer's bytes.
+// One frame of the field against its floor: one memcpy of the back buffer's bytes, on the
+// default field, the largest, and small ones, where a frame's fixed costs weigh most.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -36,20 +37,22 @@ void BM_DrawField(benchmark::State& state) {
     const std::size_t bytes =
         std::size_t(FieldPaint.FieldBitmap->BytesPerLine()) * FieldPaint.FieldBitmap->Height();
     std::vector<char> from(bytes, 1), to(bytes, 2);
-    // Both by their fastest run, which a busy machine disturbs least.
-    const double floor = bench::FloorSeconds([&] { std::memcpy(to.data(), from.data(), bytes); });
-    const double frame =
-        bench::FloorSeconds([&] { DrawField(board, target.Canvas(), Block, Block, 0, 0); });
+    state.counters["x_floor"] =
+        bench::BestRatio([&] { DrawField(board, target.Canvas(), Block, Block, 0, 0); },
+                         [&] { std::memcpy(to.data(), from.data(), bytes); });
 
     for (auto _ : state) {
         DrawField(board, target.Canvas(), Block, Block, 0, 0);
         benchmark::ClobberMemory();
     }
-    state.counters["x_floor"] = frame / floor;
     FieldPaint.UseBlockBitmaps = false;
 }
 BENCHMARK(BM_DrawField)
     ->ArgNames({"cols", "rows", "tiles"})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 1})
+    ->Args({4, 4, 0})
+    ->Args({4, 4, 1})
     ->Args({10, 16, 0})
     ->Args({10, 16, 1})
     ->Args({99, 99, 0})

@@ -25,11 +25,6 @@ template <typename CellAt> int FirstBehindGap(int n, CellAt cellAt) {
 
 } // namespace
 
-std::int32_t TField::GetCell(int col, int row) const {
-    if (!Inside(col, row)) return -1;
-    return FCells[col + row * FWidth];
-}
-
 void TField::SetCell(int col, int row, std::int32_t value) {
     if (Inside(col, row)) FCells[col + row * FWidth] = value;
 }

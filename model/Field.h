@@ -27,7 +27,10 @@ public:
     // Index of the stored position the board shows; -1 while nothing is stored.
     int HistoryPos() const { return FHistoryPos; }
 
-    std::int32_t GetCell(int col, int row) const;
+    // Inline: the renderer reads every cell three times a frame.
+    std::int32_t GetCell(int col, int row) const {
+        return Inside(col, row) ? FCells[std::size_t(col) + std::size_t(row) * FWidth] : -1;
+    }
     void SetCell(int col, int row, std::int32_t value);
 
     // A negative size counts as 0.

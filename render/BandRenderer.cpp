@@ -4,16 +4,52 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BRIKKADO_X86 1
+#include <immintrin.h>
+#else
+#define BRIKKADO_X86 0
+#endif
+
 namespace brikkado {
 namespace {
 
+bool UseExtensions = true;
+
 // A short run of pixels, a tile's row: fixed-size pieces that the compiler inlines, where a
-// memcpy call would cost more than the copy.
-inline void CopySpan(std::uint32_t* to, const std::uint8_t* from, int count) {
-    int i = 0;
-    for (; i + 8 <= count; i += 8) std::memcpy(to + i, from + 4 * i, 32);
-    for (; i < count; ++i) std::memcpy(to + i, from + 4 * i, 4);
+// memcpy call would cost more than the copy. The common block size of 32 is a few moves.
+struct TPlainCopy {
+    static void Span(std::uint32_t* to, const std::uint8_t* from, int count) {
+        if (count == 32) {
+            std::memcpy(to, from, 128);
+            return;
+        }
+        int i = 0;
+        for (; i + 8 <= count; i += 8) std::memcpy(to + i, from + 4 * i, 32);
+        for (; i < count; ++i) std::memcpy(to + i, from + 4 * i, 4);
+    }
+};
+
+#if BRIKKADO_X86
+// The same in moves of a whole cache line, the last one masked: where a row is written in
+// narrower pieces, the copies cost more than the buffer's memory traffic.
+struct TWideCopy {
+    __attribute__((target("avx512f"))) static void Span(std::uint32_t* to, const std::uint8_t* from,
+                                                        int count) {
+        int i = 0;
+        for (; i + 16 <= count; i += 16)
+            _mm512_storeu_si512(to + i, _mm512_loadu_si512(from + 4 * i));
+        if (i < count) {
+            const auto rest = __mmask16((1u << (count - i)) - 1);
+            _mm512_mask_storeu_epi32(to + i, rest, _mm512_maskz_loadu_epi32(rest, from + 4 * i));
+        }
+    }
+};
+
+bool HasWideMoves() {
+    return UseExtensions && __builtin_cpu_supports("avx512f");
 }
+#endif
 
 // The same pixels as RenderCells, written band by band of cell rows, each pixel row in one
 // sweep. That holds while blocks drawn in place cover exactly their cells (so they never
@@ -27,23 +63,28 @@ inline void CopySpan(std::uint32_t* to, const std::uint8_t* from, int count) {
 class TBandRenderer {
 public:
     explicit TBandRenderer(const TFrame& f)
-        : FFrame(f), FStride(f.Buffer.BytesPerLine()), FBits(f.Buffer.ScanLine(0)),
-          FRowMarked(f.Board.Height()), FLinesSwept(f.Board.Height()) {
+        : FFrame(f), FStride(f.Buffer.BytesPerLine()), FBits(f.Buffer.ScanLine(0)) {
         for (int m = 1; m <= MaxColors; ++m) FPixels[m - 1] = DevicePixel(f.Paint.Colors[m]);
+        FRowMarked.assign(f.Board.Height(), false);
+        FLinesSwept.assign(f.Board.Height(), false);
     }
 
-    static bool Applies(const TFrame& f) {
+    // Whether band by band gives the frame's pixels; takes the tiles' rows where it does.
+    bool Applies() {
+        const TFrame& f = FFrame;
         if (f.DY < 0 || f.DY > f.BH) return false;
         if (const TBitmap* back = f.Paint.BackBitmap.get();
             back && (back->PixelFormat() != pfDevice || back->Width() < f.Buffer.Width() ||
                      back->Height() < f.Buffer.Height()))
             return false;
         if (!f.Paint.UseBlockBitmaps) return true;
-        for (int m = 1; m <= MaxColors; ++m)
-            if (const TBitmap* tile = Tile(f.Paint, m);
-                tile && (tile->Width() != f.BW || tile->Height() != f.BH ||
-                         tile->PixelFormat() != pfDevice))
+        for (int m = 1; m <= MaxColors; ++m) {
+            const TBitmap* tile = Tile(f.Paint, m);
+            if (!tile) continue;
+            if (tile->Width() != f.BW || tile->Height() != f.BH || tile->PixelFormat() != pfDevice)
                 return false;
+            FTiles[m - 1] = {tile->ScanLine(0), tile->BytesPerLine()};
+        }
         return true;
     }
 
@@ -65,14 +106,13 @@ public:
 
 private:
     // What a sweep writes into each pixel row of a cell: a fill with one pixel, or a copy of
-    // Count pixels from Source (stepping Step bytes a row) for its first Rows rows; and, when
-    // the sweep draws the lines, whether the cell has its right and its lower line.
+    // its row from Source (stepping Step bytes a row); and, when the sweep draws the lines,
+    // whether the cell has its right and its lower line.
     struct TCellSource {
         bool Fill = false;
         std::uint32_t Pixel = 0;
         const std::uint8_t* Source = nullptr;
         qsizetype Step = 0;
-        int Count = 0, Rows = 0;
         bool Right = false, Below = false;
     };
 
@@ -84,19 +124,14 @@ private:
                 s.Pixel = FPixels[v - 1];
                 return s;
             }
-            const TBitmap* tile = Tile(FFrame.Paint, v);
-            s.Source = tile->ScanLine(0);
-            s.Step = tile->BytesPerLine();
-            s.Count = FFrame.BW;
-            s.Rows = FFrame.BH;
+            s.Source = FTiles[v - 1].first;
+            s.Step = FTiles[v - 1].second;
         } else if (!FBack) {
             s.Fill = true;
             s.Pixel = DevicePixel(FFrame.Paint.Colors[0]);
         } else {
             s.Source = FBack->ScanLine(top) + 4 * x; // the picture covers the buffer
             s.Step = FBack->BytesPerLine();
-            s.Count = FFrame.BW;
-            s.Rows = FFrame.BH;
         }
         return s;
     }
@@ -107,10 +142,12 @@ private:
         GatherSources(r);
         const int top = r * FFrame.BH;
         LayOutBand(top);
-        if (FFrame.BW == 32)
-            SweepRows<32>(top, FFrame.BW, FFrame.BH, FBlack);
+#if BRIKKADO_X86
+        if (FWide)
+            SweepRowsWide(top);
         else
-            SweepRows<0>(top, FFrame.BW, FFrame.BH, FBlack);
+#endif
+            SweepRows<TPlainCopy>(top);
         DrawLinesOutside(top);
     }
 
@@ -143,7 +180,7 @@ private:
             const TCellSource& s = FSources[c];
             const int right = s.Right ? RightLine(c * bw, top, bw, bh).Left : -1;
             if (!s.Fill) {
-                if (s.Rows || s.Right) FSpans.push_back({c * bw, right, s.Source, s.Step, s.Rows});
+                FSpans.push_back({c * bw, right, s.Source, s.Step});
                 continue;
             }
             if (FFillRuns.empty() || FFillRuns.back().second != c) FFillRuns.push_back({c, c});
@@ -168,25 +205,27 @@ private:
     }
 
     // The band's pixel rows: the fills laid out once, then each copied cell's row of its
-    // source and its right line. Count > 0 fixes the span's length (the common block size),
-    // so that the copy is a few moves, not a loop.
-    template <int Count> void SweepRows(int top, int bw, int bh, std::uint32_t black) {
-        for (int dy = 0; dy < bh; ++dy) {
+    // source and its right line.
+    template <typename Copy> void SweepRows(int top) const {
+        const int bw = FFrame.BW;
+        for (int dy = 0; dy < FFrame.BH; ++dy) {
             auto* line = reinterpret_cast<std::uint32_t*>(FBits + (top + dy) * FStride);
             for (const auto& [first, end] : FFillRuns)
                 std::memcpy(line + first * bw, FPattern.data() + first * bw,
                             std::size_t(end - first) * bw * 4);
             for (const TSpan& span : FSpans) {
-                if (dy < span.Rows) {
-                    if constexpr (Count > 0)
-                        std::memcpy(line + span.X, span.Source + dy * span.Step, Count * 4);
-                    else
-                        CopySpan(line + span.X, span.Source + dy * span.Step, bw);
-                }
-                if (span.Right >= 0) line[span.Right] = black;
+                Copy::Span(line + span.X, span.Source + dy * span.Step, bw);
+                if (span.Right >= 0) line[span.Right] = FBlack;
             }
         }
     }
+
+#if BRIKKADO_X86
+    // The row loop compiled for the wider moves, which it takes in without a call.
+    __attribute__((target("avx512f"), flatten)) void SweepRowsWide(int top) const {
+        SweepRows<TWideCopy>(top);
+    }
+#endif
 
     void FillLine(const TRect& line, std::uint32_t pixel) const {
         for (int y = std::max(line.Top, 0); y < line.Bottom; ++y) {
@@ -224,34 +263,65 @@ private:
             }
     }
 
-    static int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+    static int FloorDiv(int a, int b) {
+        return a >= 0 ? a / b : -((-a + b - 1) / b);
+    }
 
-    const TFrame& FFrame;
-    std::array<std::uint32_t, MaxColors> FPixels;
-    std::vector<TCellSource> FSources;
-    std::vector<std::uint32_t> FPattern;
-    const std::uint32_t FBlack = DevicePixel(clBlack);
     // A copied cell as the row loop wants it: where it starts, its right line (-1: none), its
     // source rows.
     struct TSpan {
         int X, Right;
         const std::uint8_t* Source;
         qsizetype Step;
-        int Rows;
     };
-    std::vector<TSpan> FSpans;
-    std::vector<std::pair<int, int>> FFillRuns; // first and end cell of each run of fills
+    // The lists and rows of a frame, kept from frame to frame so that a frame allocates
+    // nothing: the renderer runs on the one GUI thread and is never re-entered.
+    struct TScratch {
+        std::vector<TCellSource> Sources;
+        std::vector<std::uint32_t> Pattern;
+        std::vector<TSpan> Spans;
+        std::vector<std::pair<int, int>> FillRuns; // first and end cell of each run of fills
+        std::vector<char> RowMarked, LinesSwept;
+    };
+    static TScratch& Kept() {
+        static TScratch scratch;
+        return scratch;
+    }
+
+    const TFrame& FFrame;
+    std::array<std::uint32_t, MaxColors> FPixels;
+    std::array<std::pair<const std::uint8_t*, qsizetype>, MaxColors> FTiles{}; // rows, step
+    const std::uint32_t FBlack = DevicePixel(clBlack);
     const TBitmap* FBack = FFrame.Paint.BackBitmap.get();
     qsizetype FStride;
     std::uint8_t* FBits;
-    std::vector<char> FRowMarked, FLinesSwept;
+#if BRIKKADO_X86
+    bool FWide = HasWideMoves();
+#endif
+    TScratch& FKept = Kept();
+    std::vector<TCellSource>& FSources = FKept.Sources;
+    std::vector<std::uint32_t>& FPattern = FKept.Pattern;
+    std::vector<TSpan>& FSpans = FKept.Spans;
+    std::vector<std::pair<int, int>>& FFillRuns = FKept.FillRuns;
+    std::vector<char>& FRowMarked = FKept.RowMarked;
+    std::vector<char>& FLinesSwept = FKept.LinesSwept;
 };
 
 } // namespace
 
+bool BandsUseExtensions(bool allowed) {
+    UseExtensions = allowed;
+#if BRIKKADO_X86
+    return HasWideMoves();
+#else
+    return false;
+#endif
+}
+
 bool RenderBands(const TFrame& f) {
-    if (!TBandRenderer::Applies(f)) return false;
-    TBandRenderer(f).Render();
+    TBandRenderer renderer(f);
+    if (!renderer.Applies()) return false;
+    renderer.Render();
     return true;
 }
 

@@ -9,4 +9,8 @@ namespace brikkado {
 // pixels; otherwise draws nothing and returns false.
 bool RenderBands(const TFrame& f);
 
+// Lets the band renderer use the processor's wider moves (the default) or not; answers whether
+// it now does.
+bool BandsUseExtensions(bool allowed);
+
 } // namespace brikkado

@@ -1,7 +1,9 @@
 #include "render/FieldPaint.h"
+#include "render/BandRenderer.h"
 #include "render/FieldChanges.h"
 #include "render/LoadPictures.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <random>
@@ -38,13 +40,15 @@ protected:
     }
 
     // The sizes of a random scene: a board of up to 6 x 6, blocks of 2 to 5 pixels a side,
-    // and of 32 across too: the sweep copies spans of that width in a way of its own.
+    // and of 32 or 17 to 24 across too: the sweep copies spans of 32 in a way of its own,
+    // and spans of 16 pixels and more in wide moves with a masked rest.
     struct TSizes {
         int W, H, BW, BH;
     };
     template <typename Pick> static TSizes RandomSizes(Pick& pick) {
         const int w = 1 + pick(6), h = 1 + pick(6);
-        const int bw = pick(5) == 0 ? 32 : 2 + pick(4);
+        const int way = pick(5);
+        const int bw = way == 0 ? 32 : way == 1 ? 17 + pick(8) : 2 + pick(4);
         return {w, h, bw, 2 + pick(4)};
     }
 
@@ -164,11 +168,13 @@ TEST_F(Render, TheBackBufferIsKeptForTheSameSizeAndMadeAnewForAnother) {
 }
 
 // The fast rendering must give exactly the pixels of drawing cell after cell, whatever is
-// marked, moved, tiled or behind.
+// marked, moved, tiled or behind, with the processor's wider moves and without.
 TEST_F(Render, BandsGiveThePixelsOfTheDrawingOrder) {
     std::mt19937 rng(99);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
-    for (int round = 0; round < 400; ++round) {
+    const auto wideAgain = qScopeGuard([] { BandsUseExtensions(true); });
+    for (int round = 0; round < 800; ++round) {
+        SCOPED_TRACE(BandsUseExtensions(round % 2 == 0) ? "wide moves" : "plain moves");
         const TSizes sizes = RandomSizes(pick);
         const int w = sizes.W, h = sizes.H, bw = sizes.BW, bh = sizes.BH;
         TField board;
