@@ -31,8 +31,7 @@ QString FolderMessage(const TGameFolder& folder) {
     return lines.join("\n\n");
 }
 
-// The program's icon, at every size drawn; with its size given, a picture is read only when
-// a size of it is asked for.
+// The program's icon, at every size drawn; each of its pictures is read here.
 QIcon GameIcon() {
     QIcon icon;
     for (const int size : {BRIKKADO_ICON_SIZES})
@@ -74,7 +73,6 @@ int main(int argc, char** argv) {
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
     TApplication app(argc, argv);
     QApplication::setApplicationName("Brikkado");
-    QApplication::setWindowIcon(GameIcon());
     QGuiApplication::setDesktopFileName("io.github.brikkado.Brikkado"); // docks find the icon
     const TGameFolder folder = EnterGameFolder();
 
@@ -84,6 +82,12 @@ int main(int argc, char** argv) {
     SetupForm = new TSetupForm(MainForm); // a dialog of the main window for the window system
     TApplication::Guard([] { SetupForm->FormCreate(); });
     KeepWhatEndsTheSession(app);
+    // Its pictures are read once the first frame is on the screen, as the background's are:
+    // the window system shows the icon a moment later, the field sooner.
+    QObject::connect(
+        MainForm->Box(), &TPaintBox::FrameShown, &app,
+        [] { QApplication::setWindowIcon(GameIcon()); },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     MainForm->show();
     const int result = app.exec();
 

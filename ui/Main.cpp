@@ -22,8 +22,10 @@
 #include <cmath>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "model/Random.h"
+#include "platform/Display.h"
 #include "render/FieldChanges.h"
 #include "render/FieldPaint.h"
 #include "render/LoadPictures.h"
@@ -175,7 +177,14 @@ void TMainForm::FormCreate() {
     Randomize(std::uint32_t(QTime::currentTime().msecsSinceStartOfDay()));
     Board = std::make_unique<TField>();
     const bool read = ReadSettings();
-    Relayout();
+    {
+        FStarting = true;
+        const auto started = qScopeGuard([this] { FStarting = false; });
+        Relayout();
+    }
+    // The background picture is loaded once the first frame is on the screen.
+    connect(FUi->Box, &TPaintBox::FrameShown, this, &TMainForm::LoadDueBackground,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     if (!read)
         throw std::runtime_error("Die Einstellungen in Brikkado.ini konnten nicht gelesen "
                                  "werden. Brikkado startet mit den Voreinstellungen und "
@@ -235,8 +244,11 @@ void TMainForm::Relayout() {
     }
     const int w = FWidth * BWidth, h = FHeight * BHeight;
     // A picture that cannot be loaded now (a drive not mounted at this start) keeps its name,
-    // as a strip does: the next start may find it.
-    LoadBackground(Background, w, h);
+    // as a strip does: the next start may find it. The start's first frame shows no
+    // background, since a new game has a block in every cell: the picture is loaded after
+    // that frame, which then reaches the screen as soon as a plain window's would.
+    FBackgroundDue = FStarting;
+    if (!FBackgroundDue) LoadBackground(Background, w, h);
     FUi->Box->setFixedSize(w, h);
     FUi->Panel->setFixedSize(w + 1, h + 1);
     FitToScreen();
@@ -346,8 +358,17 @@ void TMainForm::BNewClick() {
     CheckGameOver();
 }
 
+// Every move, undo and redo starts with a whole frame: the background picture that the
+// start left for later is there before it.
 void TMainForm::DrawBoard(int dx, int dy) {
+    if (!FStarting) LoadDueBackground();
     DrawField(*Board, FUi->Box->Canvas(), BWidth, BHeight, dx, dy);
+}
+
+void TMainForm::LoadDueBackground() {
+    if (!std::exchange(FBackgroundDue, false)) return;
+    SyncWithDisplay(); // the first frame on the screen, not only sent, before the wait
+    LoadBackground(Background, FWidth * BWidth, FHeight * BHeight);
 }
 
 // A frame of a move: what changed goes to the screen, and the frames keep pace with the

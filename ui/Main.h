@@ -42,6 +42,9 @@ public:
 
     void Relayout();
     void DrawBoard(int dx, int dy);
+    // The background picture, where the start left it for after its first frame; called
+    // once that frame is on the screen, and before any later frame.
+    void LoadDueBackground();
     bool FindMove();
     void CheckGameOver();
 
@@ -90,6 +93,8 @@ private:
     bool FKeepsSettings = true;
     bool FInMove = false;
     bool FEndAfterMove = false;
+    bool FStarting = false;      // FormCreate lays the field out
+    bool FBackgroundDue = false; // the start has not loaded the background picture yet
     TFramePacer FPacer;
 };
 

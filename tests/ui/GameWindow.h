@@ -51,7 +51,10 @@ protected:
         Stop();
         WriteFile("Brikkado.ini", "[Brikkado]\n" + settings);
         MainForm = new TMainForm;
-        TApplication::Guard([] { MainForm->FormCreate(); });
+        TApplication::Guard([] {
+            MainForm->FormCreate();
+            MainForm->LoadDueBackground(); // as once the first frame is on the screen
+        });
         Randomize(20261222); // the clock seeded the first game; every later one is fixed
         SetupForm = new TSetupForm;
         SetupForm->FormCreate();

@@ -328,6 +328,46 @@ TEST_F(Game, TilesSetTheBlockSize) {
     EXPECT_EQ(FieldPaint.BackBitmap->Image().size(), QSize(10 * 40, 16 * 40));
 }
 
+// The start draws its first frame without the background picture, which no cell of a new
+// game shows, and loads it once that frame is on the screen; a move before then finds it
+// loaded all the same.
+TEST_F(Game, TheBackgroundFollowsTheFirstFrame) {
+    QImage picture(100, 80, QImage::Format_RGB32);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 100; ++x) picture.setPixel(x, y, qRgb(x * 2, y * 3, 200));
+    ASSERT_TRUE(picture.save("back.jpg"));
+    WriteFile("Brikkado.ini", "[Brikkado]\nFWidth=4\nFHeight=3\nBWidth=20\nBHeight=20\n"
+                              "BitmapName=\nBackground=back.jpg\n");
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "the first frame shown" : "a move first");
+        Stop();
+        FieldPaint.Reset();
+        MainForm = new TMainForm;
+        MainForm->FormCreate();
+        EXPECT_FALSE(FieldPaint.BackBitmap);
+        const test::PictureText first = test::Picture(*FieldPaint.FieldBitmap);
+        if (shown) {
+            MainForm->show();
+            for (int i = 0; i < 100 && !FieldPaint.BackBitmap; ++i) QTest::qWait(10);
+        } else {
+            MainForm->DrawBoard(0, 0);
+        }
+        ASSERT_TRUE(FieldPaint.BackBitmap);
+        EXPECT_EQ(FieldPaint.BackBitmap->Image().size(), QSize(4 * 20, 3 * 20));
+        // The same first frame as with the picture behind it.
+        MainForm->DrawBoard(0, 0);
+        EXPECT_EQ(test::Picture(*FieldPaint.FieldBitmap), first);
+        // Where a group went, the picture shows.
+        TField& board = MainForm->GameBoard();
+        test::SetBoard(board, {"AABC", "BCAB", "CABC"});
+        board.SaveState();
+        ClickCell(0, 0);
+        const QImage frame = FieldPaint.FieldBitmap->Image();
+        EXPECT_EQ(frame.pixel(5, 5), FieldPaint.BackBitmap->Image().pixel(5, 5));
+        EXPECT_NE(frame.pixel(5, 5), QColorOf(FieldPaint.Colors[0]).rgb());
+    }
+}
+
 // Pictures that cannot be loaded (missing, no picture, tiles too small to play with) are
 // left out, and their names kept for a later start that may find them.
 // No memory for the tiles: the player is told in German, and the field is laid out and
