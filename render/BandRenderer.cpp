@@ -102,6 +102,12 @@ public:
                     DrawGridLines(FFrame, c, r, v);
             }
         }
+        if (FBorderSwept) {
+            const int last = FFrame.Buffer.Height() - 1;
+            FillLine({0, last, FFrame.Buffer.Width(), last + 1}, FBlack);
+        } else {
+            DrawBorder(FFrame.Buffer);
+        }
     }
 
 private:
@@ -217,6 +223,7 @@ private:
                 Copy::Span(line + span.X, span.Source + dy * span.Step, bw);
                 if (span.Right >= 0) line[span.Right] = FBlack;
             }
+            if (FBorderSwept) line[FLastColumn] = FBlack;
         }
     }
 
@@ -263,6 +270,13 @@ private:
             }
     }
 
+    static bool NoneMarked(const TField& board) {
+        for (int r = 0; r < board.Height(); ++r)
+            for (int c = 0; c < board.Width(); ++c)
+                if (board.GetCell(c, r) & MarkedBit) return false;
+        return true;
+    }
+
     static int FloorDiv(int a, int b) {
         return a >= 0 ? a / b : -((-a + b - 1) / b);
     }
@@ -295,6 +309,10 @@ private:
     const TBitmap* FBack = FFrame.Paint.BackBitmap.get();
     qsizetype FStride;
     std::uint8_t* FBits;
+    // Where no block moves, nothing drawn after a row's sweep can reach the field's right
+    // side but lines, which are black too: the sweep draws the side with the row.
+    bool FBorderSwept = NoneMarked(FFrame.Board);
+    int FLastColumn = FFrame.Buffer.Width() - 1;
 #if BRIKKADO_X86
     bool FWide = HasWideMoves();
 #endif

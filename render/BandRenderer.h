@@ -5,8 +5,8 @@
 
 namespace brikkado {
 
-// Renders the frame as RenderCells would and returns true, where band by band gives the same
-// pixels; otherwise draws nothing and returns false.
+// Renders the frame as RenderCells and DrawBorder would and returns true, where band by band
+// gives the same pixels; otherwise draws nothing and returns false.
 bool RenderBands(const TFrame& f);
 
 // Lets the band renderer use the processor's wider moves (the default) or not; answers whether

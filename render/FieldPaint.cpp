@@ -109,8 +109,10 @@ void RenderField(const TField& board, int blockWidth, int blockHeight, int dx, i
     MakeBackBuffer(paint.FieldBitmap, board.Width() * blockWidth, board.Height() * blockHeight);
     const TFrame frame{paint, board, *paint.FieldBitmap, blockWidth, blockHeight, dx, dy};
     if (paint.FieldBitmap->Empty()) return;
-    if (!byBands || !RenderBands(frame)) RenderCells(frame);
-    DrawBorder(*paint.FieldBitmap);
+    if (!byBands || !RenderBands(frame)) {
+        RenderCells(frame);
+        DrawBorder(*paint.FieldBitmap);
+    }
     paint.Drawn.Take(paint, board, blockWidth, blockHeight, dx, dy);
 }
 
