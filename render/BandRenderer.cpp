@@ -51,15 +51,16 @@ bool HasWideMoves() {
 }
 #endif
 
-// The same pixels as RenderCells, written band by band of cell rows, each pixel row in one
-// sweep. That holds while blocks drawn in place cover exactly their cells (so they never
-// overlap one another, and lines reach only into earlier cells) and a moving block reaches no
+// The same pixels as RenderCells and then DrawBorder, written band by band of cell rows, each
+// pixel row in one sweep. That holds while blocks drawn in place cover exactly their cells (so they
+// never overlap one another, and lines reach only into earlier cells) and a moving block reaches no
 // lower than the next band, which is therefore swept before the moving blocks above it:
 // - a band's sweep gives each cell its own block, or else the background;
 // - then, in drawing order, each cell draws its lines, or, when marked, its moved block,
 //   after which the later in-place blocks that it overlaps are restored where it covers them.
 // Where neither the band nor the one above holds a moving block, nothing drawn later reaches
-// the band's lines, so the sweep draws them at once, while the rows are at hand.
+// the band's lines, so the sweep draws them at once, while the rows are at hand; where no
+// block moves at all, the same holds for the field's right side.
 class TBandRenderer {
 public:
     explicit TBandRenderer(const TFrame& f)
