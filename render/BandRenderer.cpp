@@ -66,7 +66,13 @@ public:
     explicit TBandRenderer(const TFrame& f)
         : FFrame(f), FStride(f.Buffer.BytesPerLine()), FBits(f.Buffer.ScanLine(0)) {
         for (int m = 1; m <= MaxColors; ++m) FPixels[m - 1] = DevicePixel(f.Paint.Colors[m]);
+        // Which rows hold a moving block, known before the first sweep: where none does, the
+        // sweep draws the field's right side with each row.
         FRowMarked.assign(f.Board.Height(), false);
+        for (int r = 0; r < f.Board.Height(); ++r)
+            for (int c = 0; c < f.Board.Width(); ++c)
+                if (f.Board.GetCell(c, r) & MarkedBit) FRowMarked[r] = true;
+        FBorderSwept = std::find(FRowMarked.begin(), FRowMarked.end(), true) == FRowMarked.end();
         FLinesSwept.assign(f.Board.Height(), false);
     }
 
@@ -164,7 +170,6 @@ private:
         FSources.resize(width);
         for (int c = 0; c < width; ++c) {
             const std::int32_t v = FFrame.Board.GetCell(c, r);
-            FRowMarked[r] = FRowMarked[r] || (v & MarkedBit);
             FSources[c] = SourceOf(v, c * FFrame.BW, top);
         }
         FLinesSwept[r] = !FRowMarked[r] && (r == 0 || !FRowMarked[r - 1]);
@@ -271,13 +276,6 @@ private:
             }
     }
 
-    static bool NoneMarked(const TField& board) {
-        for (int r = 0; r < board.Height(); ++r)
-            for (int c = 0; c < board.Width(); ++c)
-                if (board.GetCell(c, r) & MarkedBit) return false;
-        return true;
-    }
-
     static int FloorDiv(int a, int b) {
         return a >= 0 ? a / b : -((-a + b - 1) / b);
     }
@@ -311,8 +309,8 @@ private:
     qsizetype FStride;
     std::uint8_t* FBits;
     // Where no block moves, nothing drawn after a row's sweep can reach the field's right
-    // side but lines, which are black too: the sweep draws the side with the row.
-    bool FBorderSwept = NoneMarked(FFrame.Board);
+    // side but lines, which are black too.
+    bool FBorderSwept = false;
     int FLastColumn = FFrame.Buffer.Width() - 1;
 #if BRIKKADO_X86
     bool FWide = HasWideMoves();
