@@ -11,8 +11,11 @@ from Xlib import X, display, protocol
 COLUMNS, ROWS, BLOCK = 6, 7, 32
 SETTINGS = (f"[Brikkado]\nFWidth={COLUMNS}\nFHeight={ROWS}\nBWidth={BLOCK}\nBHeight={BLOCK}\n"
             "FColors=2\nAnimSpeed=1\nBitmapName=\nBackground=\n")
-# The window around the field: the panel's frame, the tool bar and the status line.
+# The window around the field: the panel's frame, the tool bar and the status line. Bars and
+# frame have fixed sizes; only the window's width can grow past the field's, where the status
+# line's longest text needs it in the fonts installed, or to the least width of a window.
 FIELD_LEFT, FIELD_TOP, EXTRA_WIDTH, EXTRA_HEIGHT = 3, 27, 5, 48
+STATUS_HEIGHT, MIN_WIDTH = 19, 160
 
 
 class VirtualScreen:
@@ -77,6 +80,32 @@ def cell_colours(pixels, width, bytes_per_pixel, columns=COLUMNS, rows=ROWS, blo
         return bytes(pixels[i:i + 3])
     return [[at(FIELD_LEFT + c * block + block // 2, FIELD_TOP + r * block + block // 2)
              for c in range(columns)] for r in range(rows)]
+
+
+def misfit(width, height, pixels, bytes_per_pixel, columns=COLUMNS, rows=ROWS, block=BLOCK):
+    """What is wrong with a window of that size and those pixels as the window of a field of
+    that many cells, or None: its height is the field's and the bars', its width at least the
+    field's; the field lies at its place, every cell shows a block and what lies right of the
+    field shows none; the status line's text ends inside the window, whatever the font."""
+    field = (columns * block + EXTRA_WIDTH, rows * block + EXTRA_HEIGHT)
+    if height != field[1] or width < max(field[0], MIN_WIDTH):
+        return f"the window is {width} x {height}, not {field[0]} (or wider) x {field[1]}"
+
+    def at(x, y):
+        i = bytes_per_pixel * (y * width + x)
+        return bytes(pixels[i:i + 3])
+    cells = {c for row in cell_colours(pixels, width, bytes_per_pixel, columns, rows, block)
+             for c in row}
+    beside = at(FIELD_LEFT + columns * block, FIELD_TOP + block // 2)
+    if at(FIELD_LEFT - 1, FIELD_TOP - 1) != b"\0\0\0" or beside in cells or len(cells) > 10:
+        return "the field is not at its place at the window's left or not of its size"
+    ink = [x for y in range(height - STATUS_HEIGHT, height) for x in range(width)
+           if at(x, y) != at(width - 1, y)]
+    if not ink:
+        return "the status line shows no text"
+    if max(ink) > width - 4:
+        return f"the status line's text reaches the window's edge ({width} px)"
+    return None
 
 
 def falling_group(colours):
