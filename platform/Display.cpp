@@ -55,7 +55,7 @@ bool SyncWithWayland() {
     wl_callback_add_listener(callback, &SyncDone, &done);
     while (!done && wl_display_dispatch_queue(display, queue) != -1) {
     }
-    if (!done) wl_callback_destroy(callback); // the connection broke: nothing more to wait for
+    wl_callback_destroy(callback);
     wl_proxy_wrapper_destroy(wrapper);
     wl_event_queue_destroy(queue);
     return true;
