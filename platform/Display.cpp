@@ -1,7 +1,9 @@
 #include "platform/Display.h"
 
 #include <QGuiApplication>
+#include <QWindow>
 
+#include <cstdint>
 #include <cstdlib>
 
 #ifdef BRIKKADO_XCB
@@ -32,6 +34,10 @@ bool SyncWithX11() {
 #endif
 
 #ifdef BRIKKADO_WAYLAND
+bool OnWayland() {
+    return qGuiApp && QGuiApplication::platformName().startsWith("wayland");
+}
+
 void Done(void* data, wl_callback*, uint32_t) {
     *static_cast<bool*>(data) = true;
 }
@@ -41,7 +47,7 @@ const wl_callback_listener SyncDone = {Done};
 // game sent before (the frame's commit among them), and Qt's own events are not dispatched
 // meanwhile, so that none of its handlers runs in the middle of a frame.
 bool SyncWithWayland() {
-    if (!qGuiApp || QGuiApplication::platformName() != "wayland") return false;
+    if (!OnWayland()) return false;
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
     auto* display =
         native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"))
@@ -60,9 +66,38 @@ bool SyncWithWayland() {
     wl_event_queue_destroy(queue);
     return true;
 }
+
+// xdg_toplevel's requests set_max_size and set_min_size; Qt 6.4 gives the toplevel, not a
+// way to send them.
+constexpr std::uint32_t SetMaxSize = 7, SetMinSize = 8;
 #endif
 
 } // namespace
+
+bool FixedSizeIsAWish() {
+#ifdef BRIKKADO_WAYLAND
+    return OnWayland();
+#else
+    return false;
+#endif
+}
+
+void WishFixedSize([[maybe_unused]] QWindow& window, [[maybe_unused]] QSize frame) {
+#ifdef BRIKKADO_WAYLAND
+    QPlatformNativeInterface* native =
+        OnWayland() ? QGuiApplication::platformNativeInterface() : nullptr;
+    const auto resource = [&](const char* name) {
+        return native ? native->nativeResourceForWindow(name, &window) : nullptr;
+    };
+    auto* toplevel = static_cast<wl_proxy*>(resource("xdg_toplevel"));
+    auto* surface = static_cast<wl_surface*>(resource("surface"));
+    if (!toplevel || !surface || frame.isEmpty()) return;
+    for (const std::uint32_t request : {SetMaxSize, SetMinSize})
+        wl_proxy_marshal_flags(toplevel, request, nullptr, wl_proxy_get_version(toplevel), 0,
+                               frame.width(), frame.height());
+    wl_surface_commit(surface); // the wish holds from a commit on, as Qt's own hints do
+#endif
+}
 
 void SyncWithDisplay() {
 #ifdef BRIKKADO_XCB

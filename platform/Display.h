@@ -1,5 +1,9 @@
-// The window system's side of a picture put on the screen.
+// The window system's side of a picture put on the screen, and of a window's size.
 #pragma once
+
+#include <QSize>
+
+class QWindow;
 
 namespace brikkado {
 
@@ -7,5 +11,15 @@ namespace brikkado {
 // Wayland a round trip to the server, on Windows a flush of the drawing queue. Elsewhere it
 // returns at once.
 void SyncWithDisplay();
+
+// Whether a window's fixed size is told to the window system only as a wish (Wayland): a
+// compositor may still maximise a window, or make it full screen, and the window must then
+// take the size it is sent at once. Qt held to a fixed size would answer with its own size,
+// which the compositor may take as a protocol error.
+bool FixedSizeIsAWish();
+
+// Tells the compositor that the window, with its frame, keeps this size: its least and its
+// most size (Wayland). Elsewhere it does nothing. Once the window is shown.
+void WishFixedSize(QWindow& window, QSize frame);
 
 } // namespace brikkado

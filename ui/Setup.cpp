@@ -148,6 +148,7 @@ void TSetupForm::FormCreate() {
 
 void TSetupForm::showEvent(QShowEvent* event) {
     FormShow();
+    KeepFixedSize(*this, DialogSize); // told the window system anew with each showing
     // Centred by its client area: the frame is not known before the first showing, and a
     // position with the frame would put the dialog elsewhere every later time.
     if (const QScreen* s = screen())

@@ -252,6 +252,9 @@ TEST_F(Game, AMaximisedWindowKeepsItsField) {
         QCoreApplication::processEvents();
         EXPECT_EQ(form.windowState(), state);
         EXPECT_GT(form.width(), size.width()); // the screen's size, as the platform gives it
+        // Nothing holds it to the field's size: a compositor that insists is obeyed.
+        EXPECT_LT(form.minimumWidth(), size.width());
+        EXPECT_GE(form.maximumWidth(), form.screen()->geometry().width());
         EXPECT_EQ(form.size(), form.windowHandle()->size());
         EXPECT_EQ(form.Box()->size(), field);
         EXPECT_EQ(form.Box()->mapTo(&form, QPoint(0, 0)), QPoint(3, 24 + 3));
