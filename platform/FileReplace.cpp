@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #ifdef _WIN32
 #include <io.h>
@@ -10,7 +11,7 @@
 #undef ReplaceFile // the system's macro for ReplaceFileW would rename ours
 #else
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -27,35 +28,55 @@ namespace brikkado {
 
 namespace {
 
-bool ProcessAlive(qint64 pid) {
-#ifdef _WIN32
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
-    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
-    DWORD code = 0;
-    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-    CloseHandle(process);
-    return running;
+// The temporary file of one save: "Brikkado.ini.~<16 hexadecimal digits>.tmp". The digits are
+// random and the file is made new, never opened where it exists: no other save, in another
+// process, container or machine that shares the folder, or in another thread, has its name.
+QString TemporaryName(const QString& fileName) {
+    return QString("%1.~%2.tmp")
+        .arg(fileName)
+        .arg(QRandomGenerator::system()->generate64(), 16, 16, QChar('0'));
+}
+
+// A save holds its temporary file from its making to its rename: on Unix an advisory lock on
+// it, on Windows the open file itself, which no one can remove meanwhile. A temporary file
+// that no save holds was left by one that was killed, and goes.
+#ifndef _WIN32
+bool Hold(int fd) {
+    return flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// Held, and still under its name: a save that found it unheld just before may have taken it
+// away. Where the file system has no locks, nothing can be held, and nothing is taken away.
+bool HoldUnderName(QFile& file) {
+    if (!Hold(file.handle()) && errno == EWOULDBLOCK) return false;
+    struct stat opened {
+    }, named{};
+    return fstat(file.handle(), &opened) == 0 &&
+           lstat(QFile::encodeName(file.fileName()).constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+void RemoveIfUnheld(const QDir& folder, const QString& entry) {
+    const QByteArray name = QFile::encodeName(folder.filePath(entry));
+    const int fd = open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    if (Hold(fd)) unlink(name.constData()); // held meanwhile: no save can take it up again
+    close(fd);
+}
 #else
-    return kill(pid_t(pid), 0) == 0 || errno == EPERM;
+bool HoldUnderName(QFile&) {
+    return true;
+}
+
+void RemoveIfUnheld(QDir& folder, const QString& entry) {
+    folder.remove(entry);
+}
 #endif
-}
 
-// The temporary file of a save by process pid: "Brikkado.ini.~1234.tmp". One process saves
-// one file at a time, so the name is its own.
-QString TemporaryName(const QString& fileName, qint64 pid) {
-    return QString("%1.~%2.tmp").arg(fileName).arg(pid);
-}
-
-// A save killed between making its temporary file and renaming it leaves the file behind;
-// the next save takes it away, unless the process that made it is still at work.
 void RemoveStaleTemporaries(QDir folder, const QString& fileName) {
-    const QString prefix = fileName + ".~";
-    for (const QString& entry : folder.entryList({prefix + "*.tmp"}, QDir::Files | QDir::Hidden)) {
-        bool number = false;
-        const qint64 pid =
-            entry.mid(prefix.size(), entry.size() - prefix.size() - 4).toLongLong(&number);
-        if (number && (pid == ProcessId() || !ProcessAlive(pid))) folder.remove(entry);
-    }
+    for (const QString& entry :
+         folder.entryList({fileName + ".~*.tmp"}, QDir::Files | QDir::Hidden))
+        RemoveIfUnheld(folder, entry);
 }
 
 bool SyncToDisk(QFile& file) {
@@ -220,24 +241,42 @@ bool ReplaceFile(const QString& name, std::string_view bytes, const TWriteBytes&
     const bool exists = info.exists();
     constexpr QFile::Permissions anyWrite =
         QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-    if (exists && (!info.isFile() || !(info.permissions() & anyWrite))) return false;
+    if (exists && (!info.isFile() || !(info.permissions() & anyWrite))) {
+        errno = info.isFile() ? EACCES : EISDIR;
+        return false;
+    }
     if (exists && LinkCount(info.filePath()) > 1)
         return OverwriteFile(info.filePath(), bytes, write);
 
     const QDir folder = info.dir();
     if (!folder.exists()) return false;
     RemoveStaleTemporaries(folder, info.fileName());
-    const QString temporary = folder.filePath(TemporaryName(info.fileName(), ProcessId()));
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-        return exists && OverwriteFile(info.filePath(), bytes, write);
-    bool written = (!exists || TakeOverAttributes(file, info.filePath())) && write(file, bytes) &&
-                   SyncToDisk(file);
-    file.close();
-    written =
-        written && file.error() == QFileDevice::NoError && MoveOver(temporary, info.filePath());
-    if (!written) QFile::remove(temporary);
-    return written;
+    // A temporary file that another save took away as it was made is made anew.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        QFile file(folder.filePath(TemporaryName(info.fileName())));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            if (file.exists()) continue; // a name taken: another made now
+            return exists && OverwriteFile(info.filePath(), bytes, write);
+        }
+        if (!HoldUnderName(file)) {
+            file.close();
+            continue;
+        }
+        bool written = (!exists || TakeOverAttributes(file, info.filePath())) &&
+                       write(file, bytes) && SyncToDisk(file);
+#ifdef _WIN32
+        file.close(); // an open file cannot be renamed there; held until here
+#endif
+        written = written && file.error() == QFileDevice::NoError &&
+                  MoveOver(file.fileName(), info.filePath());
+        if (written) return true; // on Unix the lock goes with the file, after the rename
+        if (!file.exists()) continue;
+        const int why = errno;
+        file.remove();
+        errno = why;
+        return false;
+    }
+    return false;
 }
 
 } // namespace brikkado

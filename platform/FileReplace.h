@@ -13,8 +13,7 @@ class QFile;
 
 namespace brikkado {
 
-// This process's id: temporary files are named after it, so that a later start can tell
-// whether the process that left one is still at work.
+// This process's id.
 qint64 ProcessId();
 
 // Reads the open file to its end into bytes, however large the file says it is (a file of
@@ -35,7 +34,8 @@ bool WriteAllBytes(QFile& file, std::string_view bytes);
 // Replaces the file called name (or, where name is a symbolic link, the file it points to)
 // with bytes, keeping its permission bits. Refuses, and leaves everything as it was, when the
 // file is not a regular file, has no write permission bit (whoever asks), or anything on the
-// way fails. Temporary files that an earlier save left behind when it was killed go first.
+// way fails; errno then tells why, where the system said. Temporary files that an earlier
+// save left behind when it was killed go first; those of saves at work stay.
 bool ReplaceFile(const QString& name, std::string_view bytes,
                  const TWriteBytes& write = WriteAllBytes);
 

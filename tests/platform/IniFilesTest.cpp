@@ -8,11 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/file.h>
+#endif
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <optional>
 #include <random>
+#include <thread>
 #include <tuple>
 
 #include "platform/FileReplace.h"
@@ -351,6 +356,44 @@ TEST_F(IniFile, WritesBetweenBeginAndEndUpdateReplaceTheFileOnce) {
     ini.EndUpdate();
     EXPECT_EQ(Contents(), "; mine\n[S]\nk=4\nn=3\n[T]\na=x\nb=y\n");
 }
+
+// Saves at the same moment into one folder, from two threads as from two processes that share
+// PIDs (containers) or the folder (two machines): each has a temporary file of its own, none
+// takes away another's, and the file ends as one whole save.
+TEST_F(IniFile, SavesAtTheSameMomentEachSucceed) {
+    const QString name = QString::fromStdString(Name());
+    std::atomic<int> failed{0};
+    const auto saves = [&](char mark) {
+        for (int i = 0; i < 300; ++i)
+            if (!ReplaceFile(name, std::string(2000, mark))) ++failed;
+    };
+    std::thread a(saves, 'a'), b(saves, 'b');
+    a.join();
+    b.join();
+    EXPECT_EQ(failed, 0);
+    const std::string after = Contents();
+    EXPECT_TRUE(after == std::string(2000, 'a') || after == std::string(2000, 'b'));
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+#ifndef _WIN32
+// A temporary file is taken away by the next save only when no save holds it: one killed
+// goes, one of a save at work stays, whatever its name says.
+TEST_F(IniFile, OnlyTemporariesNoSaveHoldsAreTakenAway) {
+    Write("k=1\n");
+    const QString stale = dir.filePath("test.ini.~0000000000000001.tmp");
+    const QString held = dir.filePath("test.ini.~0000000000000002.tmp");
+    test::WriteFile(stale, "half");
+    test::WriteFile(held, "at work");
+    QFile holder(held);
+    ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
+    ASSERT_EQ(flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+    ASSERT_TRUE(ReplaceFile(QString::fromStdString(Name()), "k=2\n"));
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(held));
+    EXPECT_EQ(Contents(), "k=2\n");
+}
+#endif
 
 // The failure tests' file: a save that cannot be done throws the write error and leaves the
 // file byte for byte, and leaves no temporary file.
