@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 #endif
 
@@ -123,11 +124,12 @@ TGameFolder ChooseGameFolder(const fs::path& currentFolder, const fs::path& exec
                              const std::vector<fs::path>& shippedFolders) {
     if (HoldsTheGame(currentFolder)) return {currentFolder, {}, {}, true};
     if (HoldsTheGame(executableFolder)) return {executableFolder, {}, {}, true};
-    if (!Writable(dataFolder))
+    if (dataFolder.empty() || !Writable(dataFolder))
         return {shippedFolders.empty() ? executableFolder : shippedFolders.front(),
                 dataFolder,
                 {},
-                false};
+                false,
+                dataFolder.empty()};
     TGameFolder folder{dataFolder, {}, {}, true};
     CopyShippedPictures(dataFolder, shippedFolders, folder.NotCopied);
     return folder;
@@ -150,9 +152,25 @@ fs::path PlayerDataFolder() {
     // The environment's bytes as they are: a decoded text would name another folder.
     const fs::path xdg = qgetenv("XDG_DATA_HOME").toStdString();
     if (xdg.is_absolute()) return xdg / "brikkado";
-    return fs::path(qgetenv("HOME").toStdString()) / ".local/share/brikkado";
+    const fs::path home = HomeFolder();
+    return home.empty() ? fs::path() : home / ".local/share/brikkado";
 #endif
 }
+
+#ifndef _WIN32
+fs::path HomeFolder() {
+    const fs::path home = qgetenv("HOME").toStdString();
+    if (home.is_absolute()) return home;
+    // A service, a cron job or a stripped environment: the system's own record of the user.
+    std::vector<char> buffer(16384);
+    passwd entry{}, *found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        !found->pw_dir)
+        return {};
+    const fs::path recorded = found->pw_dir;
+    return recorded.is_absolute() ? recorded : fs::path();
+}
+#endif
 
 std::vector<fs::path> ShippedPictureFolders(const fs::path& executableFolder) {
     std::vector<fs::path> folders = {

@@ -20,13 +20,15 @@ struct TGameFolder {
     QStringList NotCopied;          // shipped pictures that could not go into the player's folder
     // False when Path is the shipped pictures' own folder: the settings are read, never written.
     bool KeepsSettings = true;
+    bool NoPlayerFolder = false; // the player has no folder of their own (no home folder)
 };
 
 // In this order: the current folder when it holds Brikkado.ini or Default32.bmp; else the
 // executable's own folder when it does (an unpacked copy started from elsewhere); else
 // dataFolder, made on the first start, with a copy of each shipped picture it lacks (a
 // player's own files are never overwritten). When dataFolder cannot be made or written: the
-// first folder of the shipped pictures, with Unusable naming dataFolder.
+// first folder of the shipped pictures, with Unusable naming dataFolder; the same, with
+// NoPlayerFolder, when dataFolder is empty.
 TGameFolder ChooseGameFolder(const std::filesystem::path& currentFolder,
                              const std::filesystem::path& executableFolder,
                              const std::filesystem::path& dataFolder,
@@ -36,8 +38,15 @@ TGameFolder ChooseGameFolder(const std::filesystem::path& currentFolder,
 std::filesystem::path ExecutableFolder();
 
 // The player's folder: "brikkado" in $XDG_DATA_HOME, else in ~/.local/share (on Windows in
-// the local application data folder).
+// the local application data folder); empty when the player has no home folder. Never a
+// relative name, which would put it below whatever folder the game was started in.
 std::filesystem::path PlayerDataFolder();
+
+#ifndef _WIN32
+// $HOME where it names a folder from the root, else the one the system records for the user,
+// else none (empty).
+std::filesystem::path HomeFolder();
+#endif
 
 // Where the shipped pictures are: beside the executable's installed place (bin or games →
 // share/brikkado), then in the data locations' "brikkado" folders.

@@ -9,6 +9,11 @@
 #include <fstream>
 #include <iterator>
 
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 #include "tests/BmpFiles.h"
 #include "tests/Filesystems.h"
 
@@ -122,6 +127,41 @@ TEST_F(GameFolder, AFolderThatCannotBeMadeLeavesTheShippedPicturesAndKeepsNoSett
     EXPECT_FALSE(folder.KeepsSettings);
     EXPECT_EQ(Contents(Root() / "home"), "a file, no folder");
 }
+
+#ifndef _WIN32
+// Without a home folder in the environment (a service, a cron job), the player's folder is
+// the one the system records; never one below the folder the game was started in. With no
+// folder of the player's at all, the game keeps no settings and says so.
+TEST_F(GameFolder, WithoutHomeThePlayersFolderIsTheSystemsRecordOrNone) {
+    const QByteArray home = qgetenv("HOME"), xdg = qgetenv("XDG_DATA_HOME");
+    const fs::path recorded = getpwuid(getuid())->pw_dir;
+    const struct {
+        const char* home; // null: unset
+        fs::path expected;
+    } cases[] = {
+        {nullptr, recorded},
+        {"", recorded},
+        {"relative/home", recorded},
+        {"/somewhere/else", "/somewhere/else"},
+    };
+    qunsetenv("XDG_DATA_HOME");
+    for (const auto& c : cases) {
+        if (c.home)
+            qputenv("HOME", c.home);
+        else
+            qunsetenv("HOME");
+        EXPECT_EQ(HomeFolder(), c.expected) << (c.home ? c.home : "unset");
+        EXPECT_EQ(PlayerDataFolder(), c.expected / ".local/share/brikkado");
+    }
+    qputenv("HOME", home);
+    if (!xdg.isNull()) qputenv("XDG_DATA_HOME", xdg);
+
+    const TGameFolder folder = ChooseGameFolder(Current(), Bin(), {}, {Shipped()});
+    EXPECT_EQ(folder.Path, Shipped());
+    EXPECT_TRUE(folder.NoPlayerFolder);
+    EXPECT_FALSE(folder.KeepsSettings);
+}
+#endif
 
 #ifndef _WIN32 // a link needs rights there that a player seldom has
 // Links and names left by others are never opened for writing; two starts at once both find
