@@ -3,11 +3,23 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 namespace brikkado {
 
-// From now on each of those signals calls onEnd from the event loop, never from inside the
-// signal handler. Elsewhere (Windows) it does nothing. Call it once.
-void WatchEndSignals(std::function<void()> onEnd);
+// While it lives, each of those signals calls onEnd from the event loop (a nested one too,
+// a message box's), never from inside the signal handler; then the handlers that were there
+// before are back. Elsewhere (Windows) it does nothing. One at a time.
+class TEndSignals {
+public:
+    explicit TEndSignals(std::function<void()> onEnd);
+    ~TEndSignals();
+    TEndSignals(const TEndSignals&) = delete;
+    TEndSignals& operator=(const TEndSignals&) = delete;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> FState;
+};
 
 } // namespace brikkado

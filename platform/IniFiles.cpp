@@ -3,7 +3,9 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/FileReplace.h"
@@ -130,8 +132,12 @@ int TIniFile::ReadInteger(const std::string& section, const std::string& key, in
     return value;
 }
 
-void TIniFile::Fail() const {
-    throw std::runtime_error("Unable to write to " + FFileName);
+TWriteError::TWriteError(const std::string& fileName, int error)
+    : std::runtime_error("Unable to write to " + fileName),
+      Reason(error ? std::strerror(error) : "") {}
+
+void TIniFile::Fail(int error) const {
+    throw TWriteError(FFileName, error);
 }
 
 // A line break would start a line of its own, and the section's name, the key and the value
@@ -236,7 +242,8 @@ void TIniFile::Save(const std::vector<TChange>& changes) {
     const TWriteBytes write = [this](QFile& file, std::string_view b) {
         return WriteBytes(file, b);
     };
-    if (!ReplaceFile(QString::fromStdString(FFileName), bytes, write)) Fail();
+    errno = 0;
+    if (!ReplaceFile(QString::fromStdString(FFileName), bytes, write)) Fail(errno);
     FText = std::move(text);
     FEncoding = encoding;
     FIndexed = TIndexed::Nothing;

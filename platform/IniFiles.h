@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,14 @@
 class QFile;
 
 namespace brikkado {
+
+// A save that could not be done: the text is "Unable to write to <file name>", as the player
+// is shown it; Reason is what the system said of it, where it said anything.
+class TWriteError : public std::runtime_error {
+public:
+    TWriteError(const std::string& fileName, int error);
+    std::string Reason;
+};
 
 class TIniFile {
 public:
@@ -75,7 +84,7 @@ private:
     const TChange* Pending(const std::string& section, const std::string& key) const;
     std::string Applied(const std::vector<TChange>& changes) const;
     void Save(const std::vector<TChange>& changes);
-    [[noreturn]] void Fail() const;
+    [[noreturn]] void Fail(int error = 0) const;
 
     std::string FFileName;
     std::string FText; // the file's text in UTF-8, its lines and line ends as they stand

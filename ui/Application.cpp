@@ -12,6 +12,9 @@ namespace brikkado {
 std::function<void(const QString&)> TApplication::ShowError = [](const QString& message) {
     QMessageBox::critical(QApplication::activeWindow(), "Brikkado", message);
 };
+std::function<void(const QString&)> TApplication::ShowWarning = [](const QString& message) {
+    QMessageBox::warning(QApplication::activeWindow(), "Brikkado", message);
+};
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // Every text the game shows is German, the dates and numbers of Qt's dialogs included,

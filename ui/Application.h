@@ -19,8 +19,10 @@ public:
     // Runs work, showing its error, if any, as an event handler's error is shown.
     static void Guard(const std::function<void()>& work);
 
-    // How an error is shown: a message box, unless the tests put something else here.
+    // How an error, and what else the player must know, is shown: a message box, unless the
+    // tests put something else here.
     static std::function<void(const QString&)> ShowError;
+    static std::function<void(const QString&)> ShowWarning;
 
 private:
     QTranslator FQtTexts;

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QIcon>
 #include <QIconEngine>
@@ -154,13 +155,27 @@ TMainForm::TMainForm(QWidget* parent)
     FUi->PBox->viewport()->setBackgroundRole(QPalette::Button);
     FUi->PBox->viewport()->setAutoFillBackground(true);
 
-    connect(FUi->BNew, &QAction::triggered, this, &TMainForm::BNewClick);
-    connect(FUi->BSetup, &QAction::triggered, this, &TMainForm::BSetupClick);
-    connect(FUi->BUndo, &QAction::triggered, this, &TMainForm::BUndoClick);
-    connect(FUi->BRedo, &QAction::triggered, this, &TMainForm::BRedoClick);
+    // Every input goes through WhenIdle. The dialog opens from the event loop, not inside the
+    // button's handler: a screen reader's request to press it returns at once.
+    const struct {
+        QAction* Action;
+        void (TMainForm::*Click)();
+        Qt::ConnectionType Type;
+    } clicks[] = {
+        {FUi->BNew, &TMainForm::BNewClick, Qt::AutoConnection},
+        {FUi->BSetup, &TMainForm::BSetupClick, Qt::QueuedConnection},
+        {FUi->BUndo, &TMainForm::BUndoClick, Qt::AutoConnection},
+        {FUi->BRedo, &TMainForm::BRedoClick, Qt::AutoConnection},
+    };
+    for (const auto& c : clicks)
+        connect(
+            c.Action, &QAction::triggered, this,
+            [this, click = c.Click] { WhenIdle([this, click] { (this->*click)(); }); }, c.Type);
     FUi->Box->OnPaint = [this] { BoxPaint(); };
     FUi->Box->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
-                                   int y) { BoxMouseDown(button, shift, x, y); };
+                                   int y) {
+        WhenIdle([=, this] { BoxMouseDown(button, shift, x, y); });
+    };
 }
 
 TMainForm::~TMainForm() = default;
@@ -214,6 +229,13 @@ void TMainForm::FormDestroy() {
 
 void TMainForm::SaveConfirmed() {
     if (FKeepsSettings) SaveSettings(*this, FieldPaint.Colors);
+}
+
+// Only the window system's close is the player's (its close button, Alt+F4): the end of the
+// event loop closes every window too, whatever ended it.
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (event->spontaneous()) FClosedByPlayer = true;
+    QMainWindow::closeEvent(event);
 }
 
 void TMainForm::EndSession() {
@@ -403,9 +425,21 @@ void TMainForm::BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
     CheckGameOver();
     // What the frames held back (clicks, a close from the window manager) is taken up now,
     // not only when the next event from the window system happens to wake the event loop.
+    for (std::function<void()>& work : std::exchange(FAfterMove, {}))
+        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         dispatcher->wakeUp();
     if (FEndAfterMove) QCoreApplication::quit();
+}
+
+// Input that arrives during a move (a click the window system let through, a tool button, a
+// screen reader's request) waits until the move is over, then comes in its order: nothing
+// starts inside a move.
+void TMainForm::WhenIdle(std::function<void()> work) {
+    if (FInMove)
+        FAfterMove.push_back(std::move(work));
+    else
+        work();
 }
 
 bool TMainForm::FindMove() {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "model/Field.h"
 #include "settings/LoadStore.h"
@@ -34,6 +35,8 @@ public:
     // The session ends (a signal, the session manager): the game closes as from its close
     // button, a move under way first done.
     void EndSession();
+    // Whether the player closed the window (its close button), not the session's end.
+    bool ClosedByPlayer() const { return FClosedByPlayer; }
     // How the settings file is read; the tests make it fail.
     static std::function<void(TSettings&, TColorTable&)> ReadSettingsFile;
     // The settings file is read but never written: its folder is not the player's, or it
@@ -78,6 +81,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
@@ -85,6 +89,7 @@ private:
     bool ReadSettings();
     void FitToScreen();
     void DrawMoveFrame(int dx, int dy);
+    void WhenIdle(std::function<void()> work);
 
     std::unique_ptr<Ui::TMainForm> FUi;
     std::unique_ptr<TField> Board;
@@ -93,6 +98,8 @@ private:
     bool FKeepsSettings = true;
     bool FInMove = false;
     bool FEndAfterMove = false;
+    std::vector<std::function<void()>> FAfterMove; // input that came during the move
+    bool FClosedByPlayer = false;
     bool FStarting = false;      // FormCreate lays the field out
     bool FBackgroundDue = false; // the start has not loaded the background picture yet
     TFramePacer FPacer;
