@@ -67,6 +67,40 @@ TEST_F(Game, AMoveShowsItsFramesInOrderWithItsStatusFromTheFirst) {
     }
 }
 
+// Input that comes during a move (a click, a tool button) never starts inside it: it waits
+// until the move is over and is taken up then, in its order.
+TEST_F(Game, InputDuringAMoveWaitsUntilItIsOver) {
+    const struct {
+        const char* name;
+        std::function<void()> input;
+        int moves, empty; // the moves made and the empty cells once the input is taken up
+    } inputs[] = {
+        {"a click", [] { ClickCell(0, 2); }, 2, 9},
+        {"a new game", [] { MainForm->findChild<QToolBar*>()->actions()[0]->trigger(); }, 0, 0},
+    };
+    for (const auto& in : inputs) {
+        SCOPED_TRACE(in.name);
+        Start(OneFallOneShift, "BitmapName=\nBackground=\nBWidth=4\nBHeight=4\nAnimSpeed=1\n");
+        std::vector<BoardText> frames;
+        QObject::connect(MainForm->Box(), &TPaintBox::FrameShown, MainForm, [&] {
+            if (frames.empty()) in.input();
+            frames.push_back(test::Text(MainForm->GameBoard()));
+        });
+        ClickCell(1, 1);
+        EXPECT_EQ(test::Text(MainForm->GameBoard()), (BoardText{".A.", "AA.", "AA."}));
+        EXPECT_EQ(MainForm->GameBoard().HistoryPos(), 1);
+        const std::size_t moveFrames = frames.size();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(MainForm->GameBoard().HistoryPos(), in.moves);
+        const BoardText after = test::Text(MainForm->GameBoard());
+        EXPECT_EQ(std::count(after[0].begin(), after[0].end(), '.') +
+                      std::count(after[1].begin(), after[1].end(), '.') +
+                      std::count(after[2].begin(), after[2].end(), '.'),
+                  in.empty);
+        EXPECT_EQ(moveFrames, 1 + 2 * 4 + 1) << "the first move's frames, and only those";
+    }
+}
+
 TEST_F(Game, UndoAndRedoDrawTheStoredPositions) {
     TMainForm& form = Start(OneFallOneShift, "BitmapName=\nBackground=\nAnimSpeed=100\n");
     ClickCell(1, 1);
