@@ -15,6 +15,7 @@ namespace brikkado {
 namespace {
 
 bool UseExtensions = true;
+TBandSweep SweptLast = TBandSweep::None;
 
 // A short run of pixels, a tile's row: fixed-size pieces that the compiler inlines, where a
 // memcpy call would cost more than the copy. The common block size of 32 is a few moves.
@@ -156,11 +157,15 @@ private:
         const int top = r * FFrame.BH;
         LayOutBand(top);
 #if BRIKKADO_X86
-        if (FWide)
+        if (FWide) {
             SweepRowsWide(top);
-        else
+            SweptLast = TBandSweep::Wide;
+        } else
 #endif
+        {
             SweepRows<TPlainCopy>(top);
+            SweptLast = TBandSweep::Plain;
+        }
         DrawLinesOutside(top);
     }
 
@@ -335,7 +340,12 @@ bool BandsUseExtensions(bool allowed) {
 #endif
 }
 
+TBandSweep LastBandSweep() {
+    return SweptLast;
+}
+
 bool RenderBands(const TFrame& f) {
+    SweptLast = TBandSweep::None;
     TBandRenderer renderer(f);
     if (!renderer.Applies()) return false;
     renderer.Render();

@@ -13,4 +13,9 @@ bool RenderBands(const TFrame& f);
 // it now does.
 bool BandsUseExtensions(bool allowed);
 
+// How RenderBands swept the last frame it rendered: with the wider moves or the plain ones;
+// None when it rendered none (the frame was not one for bands).
+enum class TBandSweep { None, Plain, Wide };
+TBandSweep LastBandSweep();
+
 } // namespace brikkado

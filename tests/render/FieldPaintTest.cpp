@@ -167,14 +167,31 @@ TEST_F(Render, TheBackBufferIsKeptForTheSameSizeAndMadeAnewForAnother) {
                                                              "...kAAAk", "...kAAAk", "kkkkkkkk"}));
 }
 
+// The switch of the wider moves switches: off, every band is swept with the plain moves; on,
+// with the wide ones, where the processor has them.
+TEST_F(Render, TheWideMovesSwitchOffAndOn) {
+    const auto wideAgain = qScopeGuard([] { BandsUseExtensions(true); });
+    TField board;
+    test::SetBoard(board, {"AB", "BA"});
+    EXPECT_FALSE(BandsUseExtensions(false));
+    RenderField(board, 20, 20, 0, 0, true);
+    EXPECT_EQ(LastBandSweep(), TBandSweep::Plain);
+    if (!BandsUseExtensions(true))
+        GTEST_SKIP() << "this processor has no wide moves (AVX-512F): their path is not tested";
+    RenderField(board, 20, 20, 0, 0, true);
+    EXPECT_EQ(LastBandSweep(), TBandSweep::Wide);
+}
+
 // The fast rendering must give exactly the pixels of drawing cell after cell, whatever is
 // marked, moved, tiled or behind, with the processor's wider moves and without.
 TEST_F(Render, BandsGiveThePixelsOfTheDrawingOrder) {
     std::mt19937 rng(99);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     const auto wideAgain = qScopeGuard([] { BandsUseExtensions(true); });
+    int byBands = 0; // the rounds the band renderer took
     for (int round = 0; round < 800; ++round) {
-        SCOPED_TRACE(BandsUseExtensions(round % 2 == 0) ? "wide moves" : "plain moves");
+        const bool wide = BandsUseExtensions(round % 2 == 0);
+        SCOPED_TRACE(wide ? "wide moves" : "plain moves");
         const TSizes sizes = RandomSizes(pick);
         const int w = sizes.W, h = sizes.H, bw = sizes.BW, bh = sizes.BH;
         TField board;
@@ -207,10 +224,16 @@ TEST_F(Render, BandsGiveThePixelsOfTheDrawingOrder) {
         const PictureText expected = Picture(*FieldPaint.FieldBitmap);
         FieldPaint.FieldBitmap.reset();
         RenderField(board, bw, bh, dx, dy, true);
+        const TBandSweep swept = LastBandSweep();
+        if (swept != TBandSweep::None) {
+            ASSERT_EQ(swept, wide ? TBandSweep::Wide : TBandSweep::Plain) << "the path it ran";
+            ++byBands;
+        }
         ASSERT_EQ(Picture(*FieldPaint.FieldBitmap), expected)
             << "round " << round << " board " << ::testing::PrintToString(test::Text(board))
             << " dx " << dx << " dy " << dy << " tiles " << FieldPaint.UseBlockBitmaps;
     }
+    EXPECT_GT(byBands, 400);
 }
 
 // Drawing only what changed gives the back buffer and the screen exactly the whole frame,
