@@ -24,7 +24,7 @@ void LoadSettings(TSettings& settings, TColorTable& colors) {
         colors[i] = ini.ReadColor(SettingsSection, ColorKey(i), colors[i]);
 }
 
-// All eighteen keys go into the file in one replacement: after a crash it holds the old
+// All the keys go into the file in one replacement: after a crash it holds the old
 // settings or the new ones, never some of each.
 // A name that cannot be stored costs only its own key.
 void SaveSettings(const TSettings& settings, const TColorTable& colors) {

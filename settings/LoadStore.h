@@ -1,4 +1,4 @@
-// The game's eight settings and the colour table in the settings file Brikkado.ini.
+// The game's settings and the colour table in the settings file Brikkado.ini.
 #pragma once
 
 #include <array>
@@ -10,7 +10,7 @@
 
 namespace brikkado {
 
-// The eight settings, named after their keys; the main window holds them.
+// The settings, named after their keys; the main window holds them.
 struct TSettings {
     int FWidth = 10;                            // columns
     int FHeight = 16;                           // rows
@@ -24,20 +24,23 @@ struct TSettings {
     bool operator==(const TSettings&) const = default;
 };
 
-// The integer settings in the order of the file: key, field, valid range.
+// The integer settings in the order of the file: key, field, valid range, the name the
+// player knows it by, and whether it sets the field's size in pixels.
 struct TIntegerSetting {
     const char* Key;
     int TSettings::*Field;
     int Min, Max;
+    const char* Name;
+    bool SizesTheField;
 };
-inline constexpr std::array<TIntegerSetting, 6> IntegerSettings = {{
-    {"FWidth", &TSettings::FWidth, 1, 99},
-    {"FHeight", &TSettings::FHeight, 1, 99},
-    {"BWidth", &TSettings::BWidth, 4, 99},
-    {"BHeight", &TSettings::BHeight, 4, 99},
-    {"FColors", &TSettings::FColors, 2, MaxColors},
-    {"AnimSpeed", &TSettings::AnimSpeed, 1, 100},
-}};
+inline constexpr TIntegerSetting IntegerSettings[] = {
+    {"FWidth", &TSettings::FWidth, 1, 99, "Spielfeldbreite", true},
+    {"FHeight", &TSettings::FHeight, 1, 99, "Spielfeldhöhe", true},
+    {"BWidth", &TSettings::BWidth, 4, 99, "Blockbreite", true},
+    {"BHeight", &TSettings::BHeight, 4, 99, "Blockhöhe", true},
+    {"FColors", &TSettings::FColors, 2, MaxColors, "Anzahl der Farben", false},
+    {"AnimSpeed", &TSettings::AnimSpeed, 1, 100, "Animationsgeschwindigkeit", false},
+};
 
 // The table's row of an integer setting.
 constexpr const TIntegerSetting& IntegerSetting(int TSettings::*field) {
@@ -52,10 +55,10 @@ struct TTextSetting {
     std::string TSettings::*Field;
     const char* Title;
 };
-inline constexpr std::array<TTextSetting, 2> TextSettings = {{
+inline constexpr TTextSetting TextSettings[] = {
     {"BitmapName", &TSettings::BitmapName, "Bitmapsteine"},
     {"Background", &TSettings::Background, "Hintergrundbild"},
-}};
+};
 
 inline constexpr const char* SettingsSection = "Brikkado";
 #ifdef _WIN32

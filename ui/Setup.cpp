@@ -74,10 +74,11 @@ void TSetupForm::TakeControls() {
 }
 
 // Each integer setting has the up-down and the edit named after its key ("C" and "E" before
-// it); the up-down steps the edit within the setting's valid range. The colour count keeps
-// the maximum it is laid out with until FormCreate.
+// it); the up-down steps the edit within the setting's valid range, and a step changes the
+// predicted size where the setting sizes the field. A screen reader knows both by the
+// setting's name. The colour count keeps the maximum it is laid out with until FormCreate.
 void TSetupForm::BindIntegerSettings() {
-    for (std::size_t i = 0; i < IntegerSettings.size(); ++i) {
+    for (std::size_t i = 0; i < std::size(IntegerSettings); ++i) {
         const TIntegerSetting& setting = IntegerSettings[i];
         TUpDown* upDown = findChild<TUpDown*>(QString("C") + setting.Key);
         QLineEdit* edit = findChild<QLineEdit*>(QString("E") + setting.Key);
@@ -86,6 +87,13 @@ void TSetupForm::BindIntegerSettings() {
         upDown->SetMin(setting.Min);
         if (upDown != CFColors) upDown->SetMax(setting.Max);
         upDown->SetAssociate(edit);
+        upDown->SetAccessibleName(QString::fromUtf8(setting.Name));
+        connect(upDown, &TUpDown::Click, this, [this, upDown, sizes = setting.SizesTheField] {
+            if (sizes)
+                SizeChange(upDown);
+            else
+                SomethingElseChanged(upDown);
+        });
     }
 }
 
@@ -102,10 +110,6 @@ void TSetupForm::FitTitlesAndLabels() {
 }
 
 void TSetupForm::ConnectControls() {
-    for (TUpDown* size : {CFWidth, CFHeight, CBWidth, CBHeight})
-        connect(size, &TUpDown::Click, this, [this, size] { SizeChange(size); });
-    for (TUpDown* other : {CFColors, CAnimSpeed})
-        connect(other, &TUpDown::Click, this, [this, other] { SomethingElseChanged(other); });
     connect(CBitmap, &QCheckBox::toggled, this, [this] { CBitmapClick(CBitmap); });
     connect(CBackground, &QCheckBox::toggled, this, [this] { CBackgroundClick(CBackground); });
     for (QLineEdit* name : {EBitmap, EBackground}) name->setValidator(new TFileNameValidator(name));

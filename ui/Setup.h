@@ -96,7 +96,7 @@ private:
         int TSettings::*Field;
         TUpDown* UpDown;
     };
-    std::array<TIntegerControl, IntegerSettings.size()> IntegerControls{};
+    std::array<TIntegerControl, std::size(IntegerSettings)> IntegerControls{};
     // What ReadFrom gave.
     TSettings FSettings;
     TColorTable FColors{};

@@ -24,6 +24,18 @@ void TUpDown::SetAssociate(QLineEdit* edit) {
     FEdit = edit;
     FEdit->installEventFilter(this);
     SetPosition(FPosition);
+    DescribeRange();
+}
+
+void TUpDown::SetAccessibleName(const QString& name) {
+    setAccessibleName(name);
+    if (FEdit) FEdit->setAccessibleName(name);
+    FUp->setAccessibleName(name + ": Mehr");
+    FDown->setAccessibleName(name + ": Weniger");
+}
+
+void TUpDown::DescribeRange() {
+    if (FEdit) FEdit->setAccessibleDescription(QString("Von %1 bis %2").arg(FMin).arg(FMax));
 }
 
 std::int16_t TUpDown::Position() {
@@ -43,11 +55,13 @@ void TUpDown::SetPosition(int position) {
 void TUpDown::SetMin(int min) {
     FMin = min;
     SetPosition(FPosition);
+    DescribeRange();
 }
 
 void TUpDown::SetMax(int max) {
     FMax = max;
     SetPosition(FPosition);
+    DescribeRange();
 }
 
 void TUpDown::Step(bool up) {

@@ -35,6 +35,10 @@ public:
     // One step up or down, as the arrows and the arrow keys make it.
     void Step(bool up);
 
+    // What a screen reader calls the number: the edit by it, the arrows "<name>: Mehr" and
+    // "<name>: Weniger"; the edit's description tells the range.
+    void SetAccessibleName(const QString& name);
+
 signals:
     // After a step of the arrows or arrow keys that changed the position.
     void Click(bool up);
@@ -44,6 +48,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void DescribeRange();
+
     QToolButton* FUp;
     QToolButton* FDown;
     QLineEdit* FEdit = nullptr;

@@ -83,7 +83,14 @@ TEST_F(Settings, WithoutAFileTheDefaultsStayAndASaveWritesThemAll) {
 }
 
 TEST_F(Settings, SaveThenLoadGivesBackEveryValue) {
-    TSettings saved{7, 99, 4, 61, 9, 100, "", ""};
+    TSettings saved{.FWidth = 7,
+                    .FHeight = 99,
+                    .BWidth = 4,
+                    .BHeight = 61,
+                    .FColors = 9,
+                    .AnimSpeed = 100,
+                    .BitmapName = "",
+                    .Background = ""};
     TColorTable colors;
     for (int i = 0; i < 10; ++i) colors[i] = TColor(0x010203 * (i + 1) + i);
     SaveSettings(saved, colors);
