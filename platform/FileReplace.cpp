@@ -68,12 +68,12 @@ bool HoldUnderName(QFile&) {
     return true;
 }
 
-void RemoveIfUnheld(QDir& folder, const QString& entry) {
-    folder.remove(entry);
+void RemoveIfUnheld(const QDir& folder, const QString& entry) {
+    QFile::remove(folder.filePath(entry));
 }
 #endif
 
-void RemoveStaleTemporaries(QDir folder, const QString& fileName) {
+void RemoveStaleTemporaries(const QDir& folder, const QString& fileName) {
     for (const QString& entry :
          folder.entryList({fileName + ".~*.tmp"}, QDir::Files | QDir::Hidden))
         RemoveIfUnheld(folder, entry);

@@ -159,7 +159,7 @@ fs::path PlayerDataFolder() {
 
 #ifndef _WIN32
 fs::path HomeFolder() {
-    const fs::path home = qgetenv("HOME").toStdString();
+    fs::path home = qgetenv("HOME").toStdString();
     if (home.is_absolute()) return home;
     // A service, a cron job or a stripped environment: the system's own record of the user.
     std::vector<char> buffer(16384);

@@ -1,10 +1,43 @@
 #include "ui/ColorPanel.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 
 namespace brikkado {
 
+namespace {
+
+class TColorPanelAccessible final : public QAccessibleWidget {
+public:
+    explicit TColorPanelAccessible(TColorPanel* panel)
+        : QAccessibleWidget(panel, QAccessible::Button) {}
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? Panel()->AccessibleText() : QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    // From the event loop: the colour dialog's own loop must not hold the screen reader's
+    // request open.
+    void doAction(const QString& action) override {
+        if (action == pressAction())
+            QMetaObject::invokeMethod(
+                Panel(), [panel = Panel()] { emit panel->Clicked(); }, Qt::QueuedConnection);
+    }
+
+private:
+    TColorPanel* Panel() const { return static_cast<TColorPanel*>(widget()); }
+};
+
+QAccessibleInterface* ColorPanelAccessible(const QString& className, QObject* object) {
+    if (className == TColorPanel::staticMetaObject.className() && object && object->isWidgetType())
+        return new TColorPanelAccessible(static_cast<TColorPanel*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 TColorPanel::TColorPanel(QWidget* parent) : QFrame(parent) {
+    static const bool installed = (QAccessible::installFactory(ColorPanelAccessible), true);
+    (void)installed;
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
     setAutoFillBackground(true);
@@ -16,6 +49,12 @@ void TColorPanel::SetColor(TColor color) {
     QPalette p = palette();
     p.setColor(QPalette::Window, QColorOf(FColor));
     setPalette(p);
+    QAccessibleEvent named(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+}
+
+QString TColorPanel::AccessibleText() const {
+    return toolTip() + ", " + QColorOf(FColor).name().toUpper();
 }
 
 void TColorPanel::mouseReleaseEvent(QMouseEvent* event) {

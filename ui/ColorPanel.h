@@ -1,4 +1,5 @@
-// A panel showing one colour of the table; a click on it asks for another.
+// A panel showing one colour of the table; a click on it asks for another. A screen reader
+// knows it as a button named by its tool tip and its colour, whose press asks as a click does.
 #pragma once
 
 #include <QFrame>
@@ -13,6 +14,8 @@ public:
     explicit TColorPanel(QWidget* parent);
     TColor Color() const { return FColor; }
     void SetColor(TColor color);
+    // "<tool tip>, #RRGGBB"
+    QString AccessibleText() const;
 
 signals:
     void Clicked();

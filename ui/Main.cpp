@@ -131,11 +131,18 @@ TMainForm::TMainForm(QWidget* parent)
         button->setAccessibleName(b.Name);
         button->setAccessibleDescription(b.Description);
     }
+    // The field holds the focus, though it answers no key, and carries what the status line
+    // says: a screen reader speaks it as it changes, after a move, a new game, the game's end.
     FUi->Box->setAccessibleName("Spielfeld");
-    FUi->Box->setAccessibleDescription(
-        "Ein Klick entfernt eine Gruppe von zwei oder mehr Steinen einer Farbe.");
+    FUi->Box->setFocusPolicy(Qt::StrongFocus);
+    FUi->PBox->setFocusPolicy(Qt::NoFocus);
+    FUi->Status->setAccessibleDescription(
+        "Ein Klick ins Spielfeld entfernt eine Gruppe von zwei oder mehr Steinen einer Farbe.");
     connect(FUi->Status, &QStatusBar::messageChanged, FUi->Status,
-            [status = FUi->Status](const QString& text) { status->setAccessibleName(text); });
+            [status = FUi->Status, box = FUi->Box](const QString& text) {
+                status->setAccessibleName(text);
+                if (text != box->accessibleDescription()) box->setAccessibleDescription(text);
+            });
     for (QAction* action : FUi->Toolz->actions()) {
         if (action->isSeparator())
             FUi->Toolz->widgetForAction(action)->setFixedWidth(9);

@@ -119,15 +119,27 @@ void TSetupForm::ConnectControls() {
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-// The file dialogs and the colour dialog, as the dialog shows them.
+// The file dialogs and the colour dialog, as the dialog shows them, and what a screen reader
+// calls the controls that pick a file.
 void TSetupForm::SetUpPickers() {
+    EBitmap->setAccessibleName("Datei der Steine-Bitmap");
+    BBitmap->setAccessibleName("Steine-Bitmap auswählen …");
+    EBackground->setAccessibleName("Datei des Hintergrundbilds");
+    BBackground->setAccessibleName("Hintergrundbild auswählen …");
     OpenBitmap = {
         "Steine-Bitmap auswählen", "Bitmaps (*.bmp)|*.bmp|Alle Dateien (*.*)|*.*", "bmp", {}};
     OpenBackground = {"Hintergrundbild auswählen",
                       "JPEG-Dateien (*.jpg,*.jpeg)|*.jpg;*.jpeg|Alle Dateien (*.*)|*.*",
                       "jpg",
                       {}};
-    ShowOpenDialog = [this](TOpenPictureDialog& dialog) { return dialog.Execute(this); };
+    // Closed, the file dialog leaves the focus where it was opened from.
+    ShowOpenDialog = [this](TOpenPictureDialog& dialog) {
+        QWidget* from = focusWidget();
+        const bool chosen = dialog.Execute(this);
+        activateWindow();
+        if (from) from->setFocus();
+        return chosen;
+    };
     ShowColorDialog = [this](TColor& color) {
         const QColor chosen = QColorDialog::getColor(QColorOf(color), this, QString(),
                                                      QColorDialog::DontUseNativeDialog);
