@@ -2,6 +2,7 @@
 // file the test writes first, and on a board the test lays out.
 #pragma once
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,6 +25,33 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace brikkado::test {
+
+// What a screen reader finds wrong with a window: each control a player can reach (shown, and
+// taking the focus or offering an action) that has no name, or a name another one has too.
+inline QStringList UnnamedControls(QWidget& window) {
+    QStringList wrong, names;
+    std::vector<QAccessibleInterface*> todo = {QAccessible::queryAccessibleInterface(&window)};
+    while (!todo.empty()) {
+        QAccessibleInterface* face = todo.back();
+        todo.pop_back();
+        for (int i = 0; i < face->childCount(); ++i)
+            if (QAccessibleInterface* child = face->child(i)) todo.push_back(child);
+        const QAccessible::State state = face->state();
+        const QAccessibleActionInterface* action = face->actionInterface();
+        const bool reachable =
+            !state.invisible && (state.focusable || (action && !action->actionNames().isEmpty()));
+        if (face->object() == &window || !reachable) continue;
+        const QString name = face->text(QAccessible::Name);
+        const QString what = QString("%1 %2").arg(face->object()->metaObject()->className(),
+                                                  face->object()->objectName());
+        if (name.isEmpty())
+            wrong << what + " has no name";
+        else if (names.contains(name))
+            wrong << what + " shares the name " + name;
+        names << name;
+    }
+    return wrong;
+}
 
 class GameWindow : public testing::Test {
 protected:

@@ -623,8 +623,21 @@ TEST_F(Game, AScreenReaderNamesEveryControl) {
     EXPECT_EQ(names,
               QStringList({"Neues Spiel", "Einstellungen", "Zug zurücknehmen", "Zug wiederholen"}));
     EXPECT_EQ(name(form.Box()), "Spielfeld");
+    form.show();
+    EXPECT_EQ(test::UnnamedControls(form), QStringList());
+    // The field holds the focus and tells what the status line says (how often, only a real
+    // screen reader's bus shows: the offscreen platform sends no accessibility events).
+    QApplication::setActiveWindow(&form);
+    EXPECT_EQ(QApplication::focusWidget(), form.Box());
+    const auto told = [&form] {
+        return QAccessible::queryAccessibleInterface(form.Box())->text(QAccessible::Description);
+    };
+    EXPECT_EQ(told(), "Neues Spiel 3x3 gestartet.");
     ClickCell(1, 1);
-    EXPECT_EQ(name(form.findChild<QStatusBar*>()), "Zug Nr. 1 | 4 Steine | Rekord: 4");
+    EXPECT_EQ(told(), "Zug Nr. 1 | 4 Steine | Rekord: 4");
+    ClickCell(0, 2);
+    EXPECT_EQ(told(), "Game Over – 0 Steine übrig");
+    EXPECT_EQ(name(form.findChild<QStatusBar*>()), "Game Over – 0 Steine übrig");
 }
 
 TEST_F(Game, DatesAndQtsOwnTextsAreGerman) {

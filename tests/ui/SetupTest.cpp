@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -354,6 +355,34 @@ TEST_F(Dialog, TheControlsKeepTheirRangesAndHints) {
     EXPECT_EQ(SetupForm->ColorPanels[6]->geometry(), QRect(28, 36, 20, 20));
     EXPECT_TRUE(Controls().BOK->text() == "OK" && Controls().BCancel->text() == "Abbrechen");
     EXPECT_EQ(Controls().BBitmap->text(), QString(QChar(0x2026)));
+}
+
+// A screen reader finds every control by a name of its own, the numbers with their ranges,
+// and each colour swatch as a button named by its colour, whose press asks for another.
+TEST_F(Dialog, AScreenReaderNamesEveryControl) {
+    Start("BitmapName=\n");
+    int asked = 0;
+    WhileOpen([&] {
+        EXPECT_EQ(test::UnnamedControls(*SetupForm), QStringList());
+        QAccessibleInterface* width = QAccessible::queryAccessibleInterface(Controls().EFWidth);
+        EXPECT_EQ(width->text(QAccessible::Name), "Spielfeldbreite");
+        EXPECT_EQ(width->text(QAccessible::Description), "Von 1 bis 99");
+        EXPECT_EQ(
+            QAccessible::queryAccessibleInterface(Controls().BBackground)->text(QAccessible::Name),
+            "Hintergrundbild auswählen …");
+        QAccessibleInterface* swatch =
+            QAccessible::queryAccessibleInterface(SetupForm->ColorPanels[3]);
+        EXPECT_EQ(swatch->role(), QAccessible::Button);
+        EXPECT_EQ(swatch->text(QAccessible::Name), "Farbe Nr. 3, #0000C0");
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(SetupForm->ColorPanels[0])
+                      ->text(QAccessible::Name),
+                  "Hintergrundfarbe, #102030");
+        SetupForm->ShowColorDialog = [&asked](TColor&) { return ++asked, false; };
+        swatch->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(asked, 0) << "the press returns before the colour dialog opens";
+        QCoreApplication::processEvents();
+    });
+    EXPECT_EQ(asked, 1);
 }
 
 // Every control where the layout puts it; labels take the size of their text, so only their
