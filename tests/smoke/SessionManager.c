@@ -105,9 +105,9 @@ static Status NewClient(SmsConn conn, SmPointer managerData, unsigned long* mask
     if (clientCount == MaxClients) return 0;
     clients[clientCount++] = conn;
     *mask = 0;
-#define SET(member, function, bit)                                                               \
-    callbacks->member.callback = function;                                                      \
-    callbacks->member.manager_data = NULL;                                                      \
+#define SET(member, function, bit)                                                                 \
+    callbacks->member.callback = function;                                                         \
+    callbacks->member.manager_data = NULL;                                                         \
     *mask |= bit;
     SET(register_client, RegisterClient, SmsRegisterClientProcMask)
     SET(interact_request, InteractRequest, SmsInteractRequestProcMask)
