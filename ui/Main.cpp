@@ -30,6 +30,7 @@
 #include "render/FieldChanges.h"
 #include "render/FieldPaint.h"
 #include "render/LoadPictures.h"
+#include "ui/Announcer.h"
 #include "ui/FixedSize.h"
 #include "ui/Setup.h"
 #include "ui/UpDown.h"
@@ -131,17 +132,18 @@ TMainForm::TMainForm(QWidget* parent)
         button->setAccessibleName(b.Name);
         button->setAccessibleDescription(b.Description);
     }
-    // The field holds the focus, though it answers no key, and carries what the status line
-    // says: a screen reader speaks it as it changes, after a move, a new game, the game's end.
+    // The field holds the focus, though it answers no key. What the status line says is spoken
+    // as it changes (after a move, a new game, the game's end), once.
     FUi->Box->setAccessibleName("Spielfeld");
+    FUi->Box->setAccessibleDescription(
+        "Ein Klick entfernt eine Gruppe von zwei oder mehr Steinen einer Farbe.");
     FUi->Box->setFocusPolicy(Qt::StrongFocus);
     FUi->PBox->setFocusPolicy(Qt::NoFocus);
-    FUi->Status->setAccessibleDescription(
-        "Ein Klick ins Spielfeld entfernt eine Gruppe von zwei oder mehr Steinen einer Farbe.");
     connect(FUi->Status, &QStatusBar::messageChanged, FUi->Status,
-            [status = FUi->Status, box = FUi->Box](const QString& text) {
+            [status = FUi->Status, announcer = new TAnnouncer(this)](const QString& text) {
+                if (text == status->accessibleName()) return;
                 status->setAccessibleName(text);
-                if (text != box->accessibleDescription()) box->setAccessibleDescription(text);
+                announcer->Announce(text);
             });
     for (QAction* action : FUi->Toolz->actions()) {
         if (action->isSeparator())

@@ -20,6 +20,7 @@
 #include <set>
 
 #include "tests/ui/GameWindow.h"
+#include "ui/Announcer.h"
 #include "ui/UpDown.h"
 
 namespace brikkado {
@@ -625,18 +626,18 @@ TEST_F(Game, AScreenReaderNamesEveryControl) {
     EXPECT_EQ(name(form.Box()), "Spielfeld");
     form.show();
     EXPECT_EQ(test::UnnamedControls(form), QStringList());
-    // The field holds the focus and tells what the status line says (how often, only a real
-    // screen reader's bus shows: the offscreen platform sends no accessibility events).
+    // The field holds the focus; what the status line says comes as a notification (how
+    // often, only a real screen reader's bus shows: the offscreen platform sends no events).
     QApplication::setActiveWindow(&form);
     EXPECT_EQ(QApplication::focusWidget(), form.Box());
-    const auto told = [&form] {
-        return QAccessible::queryAccessibleInterface(form.Box())->text(QAccessible::Description);
-    };
-    EXPECT_EQ(told(), form.StatusText()); // the start's game: over at once, or not
+    QAccessibleInterface* notice =
+        QAccessible::queryAccessibleInterface(form.findChild<TAnnouncer*>());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->role(), QAccessible::Notification);
     ClickCell(1, 1);
-    EXPECT_EQ(told(), "Zug Nr. 1 | 4 Steine | Rekord: 4");
+    EXPECT_EQ(notice->text(QAccessible::Name), "Zug Nr. 1 | 4 Steine | Rekord: 4");
     ClickCell(0, 2);
-    EXPECT_EQ(told(), "Game Over – 0 Steine übrig");
+    EXPECT_EQ(notice->text(QAccessible::Name), "Game Over – 0 Steine übrig");
     EXPECT_EQ(name(form.findChild<QStatusBar*>()), "Game Over – 0 Steine übrig");
 }
 
