@@ -170,24 +170,34 @@ TEST_F(Session, AFolderNotTheGamesIsNeverWritten) {
 }
 
 #ifndef _WIN32
-// The box that tells of a failed save at the close waits for the player; a signal that ends
-// the session closes it at once, and the game ends.
+// A box that tells of a failed save waits for the player, at OK as at the close; a signal that
+// ends the session closes it at once, and the game ends, with no box after it.
 TEST_F(Session, ASignalEndsTheGameWhileABoxTellsOfAFailedSave) {
-    Store(false);
-    bool shown = false;
-    TApplication::ShowError = [&shown](const QString& message) {
-        shown = true;
-        QTimer::singleShot(100, Raise(SIGTERM));
-        QTimer::singleShot(20000, [] { QApplication::activeModalWidget()->close(); });
-        QMessageBox::critical(nullptr, "Brikkado", message);
+    const struct {
+        const char* name;
+        std::function<void()> end;
+    } failures[] = {
+        {"at the close", CloseButton},
+        {"at OK", OneMoreColumn},
     };
-    QElapsedTimer clock;
-    clock.start();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(Play(CloseButton), SettingsNotSaved);
-    testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(shown);
-    EXPECT_LT(clock.elapsed(), 10000);
+    for (const auto& b : failures) {
+        SCOPED_TRACE(b.name);
+        Store(false);
+        int shown = 0;
+        TApplication::ShowError = [&shown](const QString& message) {
+            ++shown;
+            QTimer::singleShot(100, Raise(SIGTERM));
+            QTimer::singleShot(20000, [] { QApplication::activeModalWidget()->close(); });
+            QMessageBox::critical(nullptr, "Brikkado", message);
+        };
+        QElapsedTimer clock;
+        clock.start();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Play(b.end), SettingsNotSaved);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(shown, 1);
+        EXPECT_LT(clock.elapsed(), 10000);
+    }
 }
 #endif
 
