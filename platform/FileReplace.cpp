@@ -1,5 +1,6 @@
 #include "platform/FileReplace.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,8 +69,12 @@ bool HoldUnderName(QFile&) {
     return true;
 }
 
+// An open file may still be taken away there: what no save has touched for a minute is
+// stale, as no save takes that long.
 void RemoveIfUnheld(const QDir& folder, const QString& entry) {
-    QFile::remove(folder.filePath(entry));
+    const QFileInfo info(folder.filePath(entry));
+    if (info.lastModified().secsTo(QDateTime::currentDateTime()) > 60)
+        QFile::remove(info.filePath());
 }
 #endif
 
@@ -140,9 +145,18 @@ bool Reserve(QFile& file, qint64 size, qint64 wanted) {
 
 bool MoveOver(const QString& from, const QString& to) {
 #ifdef _WIN32
-    return MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
-                       reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    // A file that another save, or a virus scanner, holds open for a moment cannot be
+    // replaced in that moment.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
+                        reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
+        Sleep(10);
+    }
+    return false;
 #else
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         return false;

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "settings/LoadStore.h"
 #include "tests/BmpFiles.h"
 #include "ui/Application.h"
 #include "ui/Main.h"
@@ -42,6 +43,7 @@ protected:
     void TearDown() override { QDir::setCurrent(previous); }
 
     void Store(bool writable) {
+        QFile::setPermissions("Brikkado.ini", QFile::ReadOwner | QFile::WriteOwner);
         QFile::remove("Brikkado.ini");
         test::WriteFile("Brikkado.ini", Stored);
         if (!writable)
@@ -132,10 +134,9 @@ TEST_F(Session, EveryEndingSavesOrTellsWhyNot) {
             } else {
                 EXPECT_EQ(status, SettingsNotSaved);
                 EXPECT_EQ(File(), Stored);
-                EXPECT_EQ(boxes, e.byPlayer ? QStringList{"Unable to write to Brikkado.ini"}
-                                            : QStringList());
-                EXPECT_NE(told.find("Unable to write to Brikkado.ini ("), std::string::npos)
-                    << told;
+                const QString failure = QString("Unable to write to ") + SettingsFileName;
+                EXPECT_EQ(boxes, e.byPlayer ? QStringList{failure} : QStringList());
+                EXPECT_NE(told.find(failure.toStdString() + " ("), std::string::npos) << told;
                 EXPECT_NE(told.find("Die Einstellungen sind nicht gespeichert."), std::string::npos)
                     << told;
             }
