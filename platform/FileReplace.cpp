@@ -1,6 +1,5 @@
 #include "platform/FileReplace.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,12 +68,9 @@ bool HoldUnderName(QFile&) {
     return true;
 }
 
-// An open file may still be taken away there: what no save has touched for a minute is
-// stale, as no save takes that long.
+// The system refuses to take away a file that is open.
 void RemoveIfUnheld(const QDir& folder, const QString& entry) {
-    const QFileInfo info(folder.filePath(entry));
-    if (info.lastModified().secsTo(QDateTime::currentDateTime()) > 60)
-        QFile::remove(info.filePath());
+    QFile::remove(folder.filePath(entry));
 }
 #endif
 
@@ -265,8 +261,9 @@ bool ReplaceFile(const QString& name, std::string_view bytes, const TWriteBytes&
     const QDir folder = info.dir();
     if (!folder.exists()) return false;
     RemoveStaleTemporaries(folder, info.fileName());
-    // A temporary file that another save took away as it was made is made anew.
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    // A temporary file that another save took away as it was made (or, on Windows, after it
+    // was closed for its rename) is made anew.
+    for (int attempt = 0; attempt < 16; ++attempt) {
         QFile file(folder.filePath(TemporaryName(info.fileName())));
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             if (file.exists()) continue; // a name taken: another made now
