@@ -2,21 +2,22 @@
 
 #include <QAccessibleWidget>
 
+#include "ui/Accessible.h"
+
 namespace brikkado {
 
 namespace {
 
-QAccessibleInterface* AnnouncerAccessible(const QString& className, QObject* object) {
-    if (className == TAnnouncer::staticMetaObject.className() && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
-    return nullptr;
-}
+class TNotificationAccessible final : public QAccessibleWidget {
+public:
+    explicit TNotificationAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::Notification) {}
+};
 
 } // namespace
 
 TAnnouncer::TAnnouncer(QWidget* parent) : QWidget(parent) {
-    static const bool installed = (QAccessible::installFactory(AnnouncerAccessible), true);
-    (void)installed;
+    InstallAccessible<TAnnouncer, TNotificationAccessible>();
     setFixedSize(0, 0);
     setFocusPolicy(Qt::NoFocus);
     hide();

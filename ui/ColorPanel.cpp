@@ -3,6 +3,8 @@
 #include <QAccessibleWidget>
 #include <QMouseEvent>
 
+#include "ui/Accessible.h"
+
 namespace brikkado {
 
 namespace {
@@ -27,17 +29,10 @@ private:
     TColorPanel* Panel() const { return static_cast<TColorPanel*>(widget()); }
 };
 
-QAccessibleInterface* ColorPanelAccessible(const QString& className, QObject* object) {
-    if (className == TColorPanel::staticMetaObject.className() && object && object->isWidgetType())
-        return new TColorPanelAccessible(static_cast<TColorPanel*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 TColorPanel::TColorPanel(QWidget* parent) : QFrame(parent) {
-    static const bool installed = (QAccessible::installFactory(ColorPanelAccessible), true);
-    (void)installed;
+    InstallAccessible<TColorPanel, TColorPanelAccessible>();
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
     setAutoFillBackground(true);

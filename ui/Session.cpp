@@ -47,9 +47,9 @@ QIcon GameIcon() {
     return icon;
 }
 
-// A failed save where nobody may be there to read a box: on standard error, with the folder
-// and what the system said.
-void TellOnStandardError(const std::exception& e) {
+// A failed save: on standard error, with the folder and what the system said, since nobody
+// may be there to read a box; in a box too where someone is.
+void TellFailedSave(const std::exception& e, bool inABox) {
     std::error_code error;
     QString line =
         QString("Brikkado: %1 (%2)")
@@ -59,17 +59,17 @@ void TellOnStandardError(const std::exception& e) {
     std::fprintf(stderr, "%s. Die Einstellungen sind nicht gespeichert.\n",
                  line.toLocal8Bit().constData());
     std::fflush(stderr);
+    if (inABox) TApplication::ShowError(QString::fromUtf8(e.what()));
 }
 
-// The close's save. Where the player closed the window, a failure is shown in a box too;
-// where the session ended, nobody may be there to read one.
+// The close's save; a box only where the player closed the window, not where the session
+// ended.
 int SaveAtTheEnd() {
     try {
         MainForm->FormDestroy();
         return 0;
     } catch (const std::exception& e) {
-        TellOnStandardError(e);
-        if (MainForm->ClosedByPlayer()) TApplication::ShowError(QString::fromUtf8(e.what()));
+        TellFailedSave(e, MainForm->ClosedByPlayer());
         return SettingsNotSaved;
     }
 }
@@ -81,10 +81,9 @@ void SaveForSessionManager(const std::function<bool()>& askToInteract,
     try {
         MainForm->SaveConfirmed();
     } catch (const std::exception& e) {
-        TellOnStandardError(e);
-        if (!askToInteract()) return;
-        TApplication::ShowError(QString::fromUtf8(e.what()));
-        release();
+        const bool interact = askToInteract();
+        TellFailedSave(e, interact);
+        if (interact) release();
     }
 }
 
