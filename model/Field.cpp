@@ -184,6 +184,7 @@ bool TField::Redo() {
 }
 
 bool HasRemovableGroup(const TField& board) {
+    static_assert(LeastGroup == 2, "a pair of neighbours is a group only while two are enough");
     for (int r = 0; r < board.Height(); ++r)
         for (int c = 0; c < board.Width(); ++c) {
             const std::int32_t v = board.GetCell(c, r) & ~MarkedBit;

@@ -17,6 +17,9 @@ inline constexpr std::int32_t MarkedBit = 0x40000000;
 // field's background.
 inline constexpr int MaxColors = 9;
 
+// The fewest blocks of one colour that a click removes.
+inline constexpr int LeastGroup = 2;
+
 class TField {
 public:
     int Width() const { return FWidth; }
@@ -74,8 +77,8 @@ private:
     int FHistoryPos = -1;
 };
 
-// Whether the board holds a group of two or more blocks: some block with a neighbour of its
-// colour to the right or below. One pass, with the answer of marking every cell's group.
+// Whether the board holds a group of LeastGroup or more blocks: some block with a neighbour of
+// its colour to the right or below. One pass, with the answer of marking every cell's group.
 bool HasRemovableGroup(const TField& board);
 
 // The cells that hold something: the blocks left when no move is.

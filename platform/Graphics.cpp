@@ -3,13 +3,11 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+
+#include "platform/Processor.h"
 
 namespace brikkado {
 
@@ -19,7 +17,7 @@ QImage::Format ImageFormat(TPixelFormat format) {
 
 namespace {
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if BRIKKADO_X86
 // Sixteen 32-bit pixels into 48 bytes of blue, green, red with byte shuffles, where the
 // processor has them; answers how many pixels it packed.
 __attribute__((target("ssse3"))) int PackPixelsShuffled(const std::uint8_t* src, std::uint8_t* dst,
@@ -41,8 +39,7 @@ __attribute__((target("ssse3"))) int PackPixelsShuffled(const std::uint8_t* src,
 }
 
 int PackPixelsFast(const std::uint8_t* src, std::uint8_t* dst, int n) {
-    static const bool shuffles = __builtin_cpu_supports("ssse3");
-    return shuffles ? PackPixelsShuffled(src, dst, n) : 0;
+    return ProcessorFeatures().Ssse3 ? PackPixelsShuffled(src, dst, n) : 0;
 }
 #else
 int PackPixelsFast(const std::uint8_t*, std::uint8_t*, int) {

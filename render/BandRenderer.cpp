@@ -4,12 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define BRIKKADO_X86 1
-#include <immintrin.h>
-#else
-#define BRIKKADO_X86 0
-#endif
+#include "platform/Processor.h"
 
 namespace brikkado {
 namespace {
@@ -48,7 +43,7 @@ struct TWideCopy {
 };
 
 bool HasWideMoves() {
-    return UseExtensions && __builtin_cpu_supports("avx512f");
+    return UseExtensions && ProcessorFeatures().Avx512F;
 }
 #endif
 

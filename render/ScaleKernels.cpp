@@ -2,17 +2,12 @@
 
 #include <cstring>
 
+#include "platform/Processor.h"
 #include "render/ExactRounding.h"
 #include "render/ScaleBMP.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define BRIKKADO_X86 1
-#include <immintrin.h>
-#else
-#define BRIKKADO_X86 0
 #endif
 
 namespace brikkado {
@@ -40,11 +35,11 @@ bool UseExtensions = true;
 
 #if BRIKKADO_X86
 bool HasFusedMultiplyAdd() {
-    return UseExtensions && __builtin_cpu_supports("fma");
+    return UseExtensions && ProcessorFeatures().FusedMultiplyAdd;
 }
 
 bool HasAvx() {
-    return UseExtensions && __builtin_cpu_supports("avx");
+    return UseExtensions && ProcessorFeatures().Avx;
 }
 
 // The three channels of a pixel in one register (the fourth lane is the next pixel's blue,

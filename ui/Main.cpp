@@ -33,6 +33,7 @@
 #include "ui/Announcer.h"
 #include "ui/FixedSize.h"
 #include "ui/Setup.h"
+#include "ui/StatusTexts.h"
 #include "ui/UpDown.h"
 #include "ui_Main.h"
 
@@ -87,18 +88,6 @@ public:
 private:
     QIcon FGlyph;
 };
-QString NewGameText(int columns, int rows) {
-    return QString("Neues Spiel %1x%2 gestartet.").arg(columns).arg(rows);
-}
-
-QString MoveText(int move, int size, int record) {
-    return QString("Zug Nr. %1 | %2 Steine | Rekord: %3").arg(move).arg(size).arg(record);
-}
-
-QString GameOverText(int left) {
-    return QString("Game Over – %1 Steine übrig").arg(left);
-}
-
 // The status bar's message leaves this much of its width free, left and right.
 constexpr int StatusMargins = 6 + 12;
 } // namespace
@@ -136,7 +125,8 @@ TMainForm::TMainForm(QWidget* parent)
     // as it changes (after a move, a new game, the game's end), once.
     FUi->Box->setAccessibleName("Spielfeld");
     FUi->Box->setAccessibleDescription(
-        "Ein Klick entfernt eine Gruppe von zwei oder mehr Steinen einer Farbe.");
+        QString("Ein Klick entfernt eine Gruppe von %1 oder mehr Steinen einer Farbe.")
+            .arg(LeastGroup));
     FUi->Box->setFocusPolicy(Qt::StrongFocus);
     FUi->PBox->setFocusPolicy(Qt::NoFocus);
     connect(FUi->Status, &QStatusBar::messageChanged, FUi->Status,
@@ -305,20 +295,17 @@ TWindowFit FitWindow(QSize field, QSize room, int frame, int bars, int scrollBar
     return {{std::max(width, minWidth), height + bars}, across || down};
 }
 
-// Every number of a status text (move, group, record, blocks left, the field's sides) has at
-// most as many digits as the field has cells; each is taken as that many of the widest digit
-// (of 1 to 9: a number of nothing but zeros would be 0).
+// Every number of a status text has at most as many digits as the largest; each is taken as
+// that many of the widest digit (of 1 to 9: a number of nothing but zeros would be 0).
 int TMainForm::StatusWidthFor(QSize cells) const {
     const QFontMetricsF metrics(FUi->Status->font(), FUi->Status);
-    const int count = std::max(1, cells.width() * cells.height());
     QChar widest = '9';
     for (char digit = '1'; digit <= '8'; ++digit)
         if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
             widest = QChar(digit);
-    const QString number(QString::number(count).size(), widest);
-    const int n = number.toInt();
+    const QString number(QString::number(LargestStatusNumber(cells)).size(), widest);
     qreal text = 0;
-    for (const QString& s : {NewGameText(n, n), MoveText(n, n, n), GameOverText(n)})
+    for (const QString& s : StatusTextsWith(number.toInt()))
         text = std::max(text, metrics.horizontalAdvance(s));
     return int(std::ceil(text)) + 1 + StatusMargins; // a pixel for the rounding of glyphs
 }
@@ -418,7 +405,7 @@ void TMainForm::DrawMoveFrame(int dx, int dy) {
 void TMainForm::BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
     if (button != Qt::LeftButton) return;
     const int size = Board->MarkGroup(x / BWidth, y / BHeight);
-    if (size < 2) {
+    if (size < LeastGroup) {
         Board->Unmark();
         return;
     }

@@ -21,6 +21,7 @@
 
 #include "tests/ui/GameWindow.h"
 #include "ui/Announcer.h"
+#include "ui/StatusTexts.h"
 #include "ui/UpDown.h"
 
 namespace brikkado {
@@ -32,6 +33,17 @@ using test::BoardText;
 // A board with one group of four (the B cells) whose removal makes one block fall one row
 // and one column shift one place: rows A B A / B B A / A B A.
 const BoardText OneFallOneShift = {"ABA", "BBA", "ABA"};
+
+TEST(StatusTexts, SayWhatHappenedInTheGamesOwnWords) {
+    EXPECT_EQ(NewGameText(10, 16), "Neues Spiel 10x16 gestartet.");
+    EXPECT_EQ(MoveText(3, 12, 40), "Zug Nr. 3 | 12 Steine | Rekord: 40");
+    EXPECT_EQ(GameOverText(0), "Game Over – 0 Steine übrig");
+    EXPECT_EQ(StatusTextsWith(7),
+              QStringList({"Neues Spiel 7x7 gestartet.", "Zug Nr. 7 | 7 Steine | Rekord: 7",
+                           "Game Over – 7 Steine übrig"}));
+    EXPECT_EQ(LargestStatusNumber({99, 99}), 9801);
+    EXPECT_EQ(LargestStatusNumber({0, 5}), 1);
+}
 
 TEST_F(Game, StartsANewGameOfTheStoredSizeInAWindowThatFitsIt) {
     TMainForm& form = Start("FWidth=9\nFHeight=5\nBWidth=30\nBHeight=12\nBitmapName=\n");
@@ -258,11 +270,7 @@ TEST_F(Game, TheStatusLineIsNeverCut) {
         const QSize size = status->size();
         const int digits = int(QString::number(f.columns * f.rows).size());
         for (char d = '1'; d <= '9'; ++d) {
-            const QString n(digits, QChar(d));
-            for (const QString& text :
-                 {QString("Zug Nr. %1 | %1 Steine | Rekord: %1").arg(n),
-                  QString("Game Over – %1 Steine übrig").arg(n),
-                  QString("Neues Spiel %1x%2 gestartet.").arg(f.columns).arg(f.rows)}) {
+            for (const QString& text : StatusTextsWith(QString(digits, QChar(d)).toInt())) {
                 status->showMessage(text);
                 const QImage shown = status->grab().toImage();
                 status->resize(size + QSize(400, 0));
