@@ -1,6 +1,6 @@
-// Arbitrary bytes as the settings file, and arbitrary text written into it. Loading must not
-// fail; what a save writes must load back unchanged; a value written must read back as it
-// went in, or the write must fail and leave the file byte for byte as it was.
+// Arbitrary bytes as the settings file, and arbitrary text written into it. A file that cannot
+// be read is never written; what a save writes must load back unchanged; a value written must read
+// back as it went in, or the write must fail and leave the file byte for byte as it was.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,7 +24,18 @@ std::string Contents() {
 void SaveLoadsBack() {
     TSettings settings;
     TColorTable colors{};
-    LoadSettings(settings, colors);
+    try {
+        LoadSettings(settings, colors);
+    } catch (const std::runtime_error&) { // a file it cannot read is never written
+        const std::string before = Contents();
+        try {
+            SaveSettings(settings, colors);
+            std::abort();
+        } catch (const std::runtime_error&) {
+        }
+        if (Contents() != before) std::abort();
+        return;
+    }
     SaveSettings(settings, colors);
     TSettings again;
     TColorTable colorsAgain{};

@@ -204,6 +204,10 @@ std::string Decode(std::string&& bytes, TEncoding encoding) {
     return {};
 }
 
+bool IsSettingsText(std::string_view text) {
+    return text.find('\0') == std::string_view::npos && !StartsWith(text, Utf8Mark);
+}
+
 bool Encode(std::string_view text, TEncoding encoding, std::string& out) {
     switch (encoding) {
     case TEncoding::Utf8:

@@ -26,6 +26,11 @@ TEncoding DetectEncoding(std::string_view bytes, TEncoding asciiDefault);
 // bytes become the text without a copy.
 std::string Decode(std::string&& bytes, TEncoding encoding);
 
+// Whether decoded text is what a settings file holds: no NUL character and no second
+// byte-order mark at its start. Either means bytes in an encoding not read here (UTF-32, UTF-16
+// without its mark, a mark written twice), whose text is not what it says.
+bool IsSettingsText(std::string_view text);
+
 // The bytes of UTF-8 text in the encoding, its byte-order mark first; false, with out
 // undefined, when some character cannot be written in it.
 bool Encode(std::string_view text, TEncoding encoding, std::string& out);

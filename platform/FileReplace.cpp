@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #ifdef __linux__
@@ -56,9 +57,10 @@ bool HoldUnderName(QFile& file) {
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// Open for writing: NFS refuses an exclusive lock on a file open only for reading.
 void RemoveIfUnheld(const QDir& folder, const QString& entry) {
     const QByteArray name = QFile::encodeName(folder.filePath(entry));
-    const int fd = open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd = open(name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
     if (Hold(fd)) unlink(name.constData()); // held meanwhile: no save can take it up again
     close(fd);
@@ -235,6 +237,13 @@ TFileRead ReadWholeFile(const std::string& name, qint64 limit, std::string& byte
     return ReadAtMost(file, limit, bytes) ? TFileRead::Read : TFileRead::Unreadable;
 }
 
+std::string WhyNotReplaced(const QString& name, int error) {
+    const QFileInfo info(name);
+    if (info.exists() && !info.isFile() && !info.isDir())
+        return "keine gewöhnliche Datei (ein Gerät, eine Pipe oder ein Socket)";
+    return error ? std::strerror(error) : "";
+}
+
 bool WriteAllBytes(QFile& file, std::string_view bytes) {
     return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
 }
@@ -252,7 +261,7 @@ bool ReplaceFile(const QString& name, std::string_view bytes, const TWriteBytes&
     constexpr QFile::Permissions anyWrite =
         QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     if (exists && (!info.isFile() || !(info.permissions() & anyWrite))) {
-        errno = info.isFile() ? EACCES : EISDIR;
+        errno = info.isFile() ? EACCES : info.isDir() ? EISDIR : 0; // no word for the rest
         return false;
     }
     if (exists && LinkCount(info.filePath()) > 1)
@@ -270,7 +279,11 @@ bool ReplaceFile(const QString& name, std::string_view bytes, const TWriteBytes&
             return exists && OverwriteFile(info.filePath(), bytes, write);
         }
         if (!HoldUnderName(file)) {
-            file.close();
+            // Refused: another save, taking it for a killed one's, may be removing it; where
+            // none is, it would stay behind. Its name is this save's alone.
+            const int why = errno;
+            file.remove();
+            errno = why;
             continue;
         }
         bool written = (!exists || TakeOverAttributes(file, info.filePath())) &&

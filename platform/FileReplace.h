@@ -39,4 +39,8 @@ bool WriteAllBytes(QFile& file, std::string_view bytes);
 bool ReplaceFile(const QString& name, std::string_view bytes,
                  const TWriteBytes& write = WriteAllBytes);
 
+// What a player is told of a failed ReplaceFile: that the name is no file that can be
+// replaced (a device, a FIFO), else what the system said (errno), else nothing.
+std::string WhyNotReplaced(const QString& name, int error);
+
 } // namespace brikkado

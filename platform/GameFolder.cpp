@@ -158,16 +158,20 @@ fs::path PlayerDataFolder() {
 }
 
 #ifndef _WIN32
-fs::path HomeFolder() {
-    fs::path home = qgetenv("HOME").toStdString();
-    if (home.is_absolute()) return home;
-    // A service, a cron job or a stripped environment: the system's own record of the user.
+std::function<fs::path()> RecordedHome = [] {
     std::vector<char> buffer(16384);
     passwd entry{}, *found = nullptr;
     if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
         !found->pw_dir)
-        return {};
-    const fs::path recorded = found->pw_dir;
+        return fs::path();
+    return fs::path(found->pw_dir);
+};
+
+fs::path HomeFolder() {
+    fs::path home = qgetenv("HOME").toStdString();
+    if (home.is_absolute()) return home;
+    // A service, a cron job or a stripped environment: the system's own record of the user.
+    const fs::path recorded = RecordedHome();
     return recorded.is_absolute() ? recorded : fs::path();
 }
 #endif

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace brikkado {
@@ -43,9 +44,12 @@ std::filesystem::path ExecutableFolder();
 std::filesystem::path PlayerDataFolder();
 
 #ifndef _WIN32
-// $HOME where it names a folder from the root, else the one the system records for the user,
-// else none (empty).
+// $HOME where it names a folder from the root, else the one the system records for the user
+// where that does, else none (empty).
 std::filesystem::path HomeFolder();
+// The home folder the system records for the user (the password database), as it stands
+// there, or empty; the tests put other records here.
+extern std::function<std::filesystem::path()> RecordedHome;
 #endif
 
 // Where the shipped pictures are: beside the executable's installed place (bin or games →

@@ -67,7 +67,8 @@ TIniFile::TIniFile(std::string fileName, std::int64_t limit)
     if (read == TFileRead::Read) {
         FEncoding = DetectEncoding(bytes, NewFileEncoding);
         FText = Decode(std::move(bytes), FEncoding);
-        if (FText.size() >= SectionFlag) { // the index could not hold it: never replaced
+        // Too large for the index, or in an encoding not read here: never replaced.
+        if (FText.size() >= SectionFlag || !IsSettingsText(FText)) {
             FText.clear();
             FUnreadable = true;
         }
@@ -134,7 +135,7 @@ int TIniFile::ReadInteger(const std::string& section, const std::string& key, in
 
 TWriteError::TWriteError(const std::string& fileName, int error)
     : std::runtime_error("Unable to write to " + fileName),
-      Reason(error ? std::strerror(error) : "") {}
+      Reason(WhyNotReplaced(QString::fromStdString(fileName), error)) {}
 
 void TIniFile::Fail(int error) const {
     throw TWriteError(FFileName, error);
@@ -144,8 +145,9 @@ void TIniFile::Fail(int error) const {
 // must come out of their lines as they went in.
 bool TIniFile::Holds(const std::string& section, const std::string& key,
                      const std::string& value) const {
+    // A NUL would leave the file in no text the game reads.
     for (const std::string* text : {&section, &key, &value})
-        if (HasBreak(*text)) return false;
+        if (HasBreak(*text) || text->find('\0') != std::string::npos) return false;
     std::string_view name, k, v;
     if (!SectionName(Join({"[", section, "]"}), name) || name != section) return false;
     const std::string line = Join({key, "=", Quote(value)}); // "[k=a]" would be a section

@@ -391,15 +391,15 @@ void TMainForm::LoadDueBackground() {
 
 // A frame of a move: what changed goes to the screen, and the frames keep pace with the
 // screen's refresh (60 Hz where the screen reports none). Between frames the window system's
-// requests to repaint are served (another window that covered the field went away), but no
-// input: that waits until the move is over.
+// events are served (another window that covered the field went away), input too, so that it
+// is held back in the order it came, whatever its kind; it is taken up once the move is over.
 void TMainForm::DrawMoveFrame(int dx, int dy) {
     const qreal rate = screen() ? screen()->refreshRate() : 0;
     const std::chrono::nanoseconds interval(qint64(1e9 / (rate >= 1 && rate <= 1000 ? rate : 60)));
     DrawFieldChanges(*Board, FUi->Box->Canvas(), BWidth, BHeight, dx, dy,
                      [&] { FPacer.BeforeFrame(interval); });
     FPacer.AfterFrame();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents();
 }
 
 void TMainForm::BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
@@ -419,23 +419,37 @@ void TMainForm::BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
                  [this](int dx, int dy) { DrawMoveFrame(dx, dy); });
     }
     CheckGameOver();
-    // What the frames held back (clicks, a close from the window manager) is taken up now,
-    // not only when the next event from the window system happens to wake the event loop.
-    for (std::function<void()>& work : std::exchange(FAfterMove, {}))
-        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        dispatcher->wakeUp();
-    if (FEndAfterMove) QCoreApplication::quit();
+    if (FEndAfterMove) return QCoreApplication::quit();
+    TakeUpHeldInput();
 }
 
-// Input that arrives during a move (a click the window system let through, a tool button, a
-// screen reader's request) waits until the move is over, then comes in its order: nothing
-// starts inside a move.
+// Input that arrives during a move (a click, a tool button, a screen reader's request) waits
+// until the move is over, and so does what comes while some of it waits: nothing starts
+// inside a move, and nothing overtakes what came before it.
 void TMainForm::WhenIdle(std::function<void()> work) {
-    if (FInMove)
-        FAfterMove.push_back(std::move(work));
+    if (FInMove || !FHeldInput.empty())
+        FHeldInput.push_back(std::move(work));
     else
         work();
+}
+
+// The oldest held input, one at a time from the event loop: a held click may be a move whose
+// own held input then queues behind the rest. Each runs once.
+void TMainForm::TakeUpHeldInput() {
+    if (FHeldInput.empty() || FTakeUpPosted) return;
+    FTakeUpPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FTakeUpPosted = false;
+            if (FInMove || FHeldInput.empty()) return;
+            std::function<void()> work = std::move(FHeldInput.front());
+            FHeldInput.pop_front();
+            // A move takes up what follows at its end; anything else, here.
+            const auto next = qScopeGuard([this] { TakeUpHeldInput(); });
+            work();
+        },
+        Qt::QueuedConnection);
 }
 
 bool TMainForm::FindMove() {

@@ -4,9 +4,9 @@
 
 #include <QMainWindow>
 
+#include <deque>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "model/Field.h"
 #include "settings/LoadStore.h"
@@ -90,6 +90,7 @@ private:
     void FitToScreen();
     void DrawMoveFrame(int dx, int dy);
     void WhenIdle(std::function<void()> work);
+    void TakeUpHeldInput();
 
     std::unique_ptr<Ui::TMainForm> FUi;
     std::unique_ptr<TField> Board;
@@ -98,7 +99,8 @@ private:
     bool FKeepsSettings = true;
     bool FInMove = false;
     bool FEndAfterMove = false;
-    std::vector<std::function<void()>> FAfterMove; // input that came during the move
+    std::deque<std::function<void()>> FHeldInput; // came during a move, in its order
+    bool FTakeUpPosted = false;
     bool FClosedByPlayer = false;
     bool FStarting = false;      // FormCreate lays the field out
     bool FBackgroundDue = false; // the start has not loaded the background picture yet

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "platform/EndSignals.h"
 #include "platform/IniFiles.h"
@@ -47,18 +49,29 @@ QIcon GameIcon() {
     return icon;
 }
 
+// The folder the game keeps its files in: named in what is told of a failed save, which it
+// may no longer be (taken away during the game), when the system can no longer name it.
+std::filesystem::path GameFolderPath;
+// What was last told of a failed save: the session manager's save and the end's save that
+// fail alike are told once.
+QString LastToldFailure;
+
 // A failed save: on standard error, with the folder and what the system said, since nobody
 // may be there to read a box; in a box too where someone is.
 void TellFailedSave(const std::exception& e, bool inABox) {
     std::error_code error;
     QString line =
-        QString("Brikkado: %1 (%2)")
-            .arg(QString::fromUtf8(e.what()), DisplayName(std::filesystem::current_path(error)));
-    if (const auto* write = dynamic_cast<const TWriteError*>(&e); write && !write->Reason.empty())
+        QString("Brikkado: %1 (%2)").arg(QString::fromUtf8(e.what()), DisplayName(GameFolderPath));
+    if (!std::filesystem::is_directory(GameFolderPath, error))
+        line += ": der Ordner ist nicht mehr vorhanden";
+    else if (const auto* write = dynamic_cast<const TWriteError*>(&e);
+             write && !write->Reason.empty())
         line += ": " + QString::fromLocal8Bit(write->Reason.c_str());
-    std::fprintf(stderr, "%s. Die Einstellungen sind nicht gespeichert.\n",
-                 line.toLocal8Bit().constData());
-    std::fflush(stderr);
+    if (line != std::exchange(LastToldFailure, line)) {
+        std::fprintf(stderr, "%s. Die Einstellungen sind nicht gespeichert.\n",
+                     line.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
     if (inABox) TApplication::ShowError(QString::fromUtf8(e.what()));
 }
 
@@ -72,6 +85,32 @@ int SaveAtTheEnd() {
         TellFailedSave(e, MainForm->ClosedByPlayer());
         return SettingsNotSaved;
     }
+}
+
+// Where the session's end finds the game: its start (a box may be up), its event loop, or
+// its last save (a box of a failed save may be up).
+enum class TStage { Starting, Looping, Ending };
+
+// The session manager's end (its "die") reaches the game as a quit event. During the start it
+// would end only the loop that runs, a box's, after which the start would go on, and every
+// later loop would return at once: the start takes it as its own ending instead.
+class TQuitWatch final : public QObject {
+public:
+    explicit TQuitWatch(std::function<void()> onQuit) : FOnQuit(std::move(onQuit)) {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != qApp || event->type() != QEvent::Quit) return false;
+        FOnQuit();
+        return true;
+    }
+
+private:
+    std::function<void()> FOnQuit;
+};
+
+void CloseModalBox() {
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
 }
 
 } // namespace
@@ -88,32 +127,57 @@ void SaveForSessionManager(const std::function<bool()>& askToInteract,
 }
 
 int PlayGame(const TGameFolder& folder) {
-    if (const QString message = FolderMessage(folder); !message.isEmpty())
-        TApplication::ShowWarning(message);
-    MainForm = new TMainForm;
-    if (!folder.KeepsSettings) MainForm->KeepNoSettings();
-    TApplication::Guard([] { MainForm->FormCreate(); });
-    SetupForm = new TSetupForm(MainForm); // a dialog of the main window for the window system
-    TApplication::Guard([] { SetupForm->FormCreate(); });
-
+    std::error_code error;
+    GameFolderPath = std::filesystem::absolute(folder.Path, error);
+    LastToldFailure.clear();
     // However the session ends, what the player confirmed is kept: a signal ends the game as
-    // its close button does, and after the event loop it closes a box nobody may read.
-    bool looping = true;
-    const TEndSignals endSignals([&looping] {
-        if (looping)
-            MainForm->EndSession();
-        else if (QWidget* box = QApplication::activeModalWidget())
-            box->close();
+    // its close button does. At the start the player has confirmed nothing: an ending then
+    // closes the box that is up, and the game ends at once, writing nothing. After the event
+    // loop it closes a box nobody may read.
+    TStage stage = TStage::Starting;
+    bool endedAtStart = false;
+    const TEndSignals endSignals([&stage, &endedAtStart] {
+        if (stage == TStage::Looping) return MainForm->EndSession();
+        if (stage == TStage::Starting) endedAtStart = true;
+        CloseModalBox();
+    });
+    std::optional<TQuitWatch> quitWatch(std::in_place, [&endedAtStart] {
+        endedAtStart = true;
+        CloseModalBox();
     });
 #if QT_CONFIG(sessionmanager)
+    // Nothing is there to save before the event loop.
     QObject::connect(
-        qApp, &QGuiApplication::commitDataRequest, MainForm,
-        [](QSessionManager& manager) {
+        qApp, &QGuiApplication::commitDataRequest, qApp,
+        [&stage](QSessionManager& manager) {
+            if (stage == TStage::Starting) return;
             SaveForSessionManager([&manager] { return manager.allowsErrorInteraction(); },
                                   [&manager] { manager.release(); });
         },
         Qt::DirectConnection);
 #endif
+    const auto takeDown = [] {
+        delete SetupForm;
+        SetupForm = nullptr;
+        delete MainForm;
+        MainForm = nullptr;
+    };
+    if (const QString message = FolderMessage(folder); !message.isEmpty())
+        TApplication::ShowWarning(message);
+    if (endedAtStart) return 0;
+    MainForm = new TMainForm;
+    if (!folder.KeepsSettings) MainForm->KeepNoSettings();
+    TApplication::Guard([] { MainForm->FormCreate(); });
+    if (!endedAtStart) {
+        SetupForm = new TSetupForm(MainForm); // a dialog of the main window for the window system
+        TApplication::Guard([] { SetupForm->FormCreate(); });
+    }
+    if (endedAtStart) {
+        takeDown();
+        return 0;
+    }
+    quitWatch.reset();
+
     // Its pictures are read once the first frame is on the screen, as the background's are:
     // the window system shows the icon a moment later, the field sooner.
     QObject::connect(
@@ -121,14 +185,12 @@ int PlayGame(const TGameFolder& folder) {
         [] { QApplication::setWindowIcon(GameIcon()); },
         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     MainForm->show();
+    stage = TStage::Looping;
     const int loop = QApplication::exec();
-    looping = false;
+    stage = TStage::Ending;
 
     const int saved = SaveAtTheEnd();
-    delete SetupForm;
-    SetupForm = nullptr;
-    delete MainForm;
-    MainForm = nullptr;
+    takeDown();
     return loop != 0 ? loop : saved;
 }
 

@@ -161,6 +161,23 @@ TEST_F(GameFolder, WithoutHomeThePlayersFolderIsTheSystemsRecordOrNone) {
     EXPECT_TRUE(folder.NoPlayerFolder);
     EXPECT_FALSE(folder.KeepsSettings);
 }
+
+// The system's record is taken only where it names a folder from the root: a relative one
+// would put the player's folder below wherever the game was started.
+TEST_F(GameFolder, ARecordedHomeCountsOnlyFromTheRoot) {
+    const QByteArray home = qgetenv("HOME");
+    const auto recorded = RecordedHome;
+    qunsetenv("HOME");
+    const struct {
+        fs::path recorded, expected;
+    } cases[] = {{"/home/player", "/home/player"}, {"relative/home", {}}, {{}, {}}};
+    for (const auto& c : cases) {
+        RecordedHome = [&c] { return c.recorded; };
+        EXPECT_EQ(HomeFolder(), c.expected) << c.recorded;
+    }
+    RecordedHome = recorded;
+    qputenv("HOME", home);
+}
 #endif
 
 #ifndef _WIN32 // a link needs rights there that a player seldom has

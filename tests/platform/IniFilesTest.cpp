@@ -327,6 +327,30 @@ TEST_F(IniFile, ReadsAndKeepsFilesAsOtherProgramsWriteThem) {
     }
 }
 
+// Bytes in an encoding the game does not read are no settings it could keep: the file reads
+// as unreadable and is never written, so that no section in another encoding joins it.
+TEST_F(IniFile, AFileInAnEncodingNotReadHereIsKeptAsItIs) {
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        std::string bytes;
+    } files[] = {
+        {"UTF-32 LE with its mark", "\xFF\xFE\0\0[\0\0\0S\0\0\0]\0\0\0\n\0\0\0"s},
+        {"UTF-32 BE with its mark", "\0\0\xFE\xFF\0\0\0[\0\0\0S\0\0\0]\0\0\0\n"s},
+        {"UTF-16 LE without its mark", "[\0S\0]\0\n\0k\0=\0\xFC\0\n\0"s},
+        {"UTF-8 with two marks", "\xEF\xBB\xBF\xEF\xBB\xBF[S]\nk=1\n"s},
+        {"a NUL among plain bytes", "[S]\nk=1\0\n"s},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        Write(f.bytes);
+        TIniFile ini(Name());
+        EXPECT_TRUE(ini.Unreadable());
+        EXPECT_THROW(ini.WriteString("S", "k", "2"), TWriteError);
+        EXPECT_EQ(Contents(), f.bytes);
+    }
+}
+
 TEST_F(IniFile, TextThatWouldNotReadBackIsRefused) {
     Write("[S]\nk=1\n");
     const std::tuple<const char*, const char*, const char*> writes[] = {
@@ -392,6 +416,23 @@ TEST_F(IniFile, OnlyTemporariesNoSaveHoldsAreTakenAway) {
     EXPECT_FALSE(QFile::exists(stale));
     EXPECT_TRUE(QFile::exists(held));
     EXPECT_EQ(Contents(), "k=2\n");
+}
+
+// A save holds its own temporary file against the next: a second save made while the first
+// writes finds it held and leaves it, and both succeed.
+TEST_F(IniFile, ASaveAtWorkHoldsItsTemporaryAgainstTheNext) {
+    Write("k=1\n");
+    const QString name = QString::fromStdString(Name());
+    bool second = false, kept = false;
+    ASSERT_TRUE(ReplaceFile(name, "k=2\n", [&](QFile& file, std::string_view bytes) {
+        second = ReplaceFile(name, "k=3\n");
+        kept = QFile::exists(file.fileName());
+        return WriteAllBytes(file, bytes);
+    }));
+    EXPECT_TRUE(second);
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(Contents(), "k=2\n");
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
 }
 #endif
 
@@ -555,7 +596,14 @@ TEST_F(IniFile, FilesThatAreNoFilesReadAsMissingAndAreNotReplaced) {
     for (const QString& name : names) {
         TIniFile ini(name.toStdString());
         EXPECT_EQ(ini.ReadString("S", "k", "def"), "def") << name.toStdString();
-        EXPECT_THROW(ini.WriteString("S", "k", "1"), std::runtime_error) << name.toStdString();
+        try {
+            ini.WriteString("S", "k", "1");
+            ADD_FAILURE() << "written: " << name.toStdString();
+        } catch (const TWriteError& e) {
+#ifndef _WIN32
+            EXPECT_EQ(e.Reason, "keine gewöhnliche Datei (ein Gerät, eine Pipe oder ein Socket)");
+#endif
+        }
     }
 #ifndef _WIN32
     EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());

@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <qpa/qwindowsysteminterface.h>
+
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -112,6 +114,36 @@ TEST_F(Game, InputDuringAMoveWaitsUntilItIsOver) {
                   in.empty);
         EXPECT_EQ(moveFrames, 1 + 2 * 4 + 1) << "the first move's frames, and only those";
     }
+}
+
+// Input held back during a move comes afterwards in the order it came, whatever its kind,
+// and each once: a click from the window system in the first frame, then undo from the tool
+// bar in the third. Undo first, the click would find no group; twice, it would undo the move
+// before.
+TEST_F(Game, HeldInputComesInTheOrderItCameAndOnce) {
+    Start(OneFallOneShift, "BitmapName=\nBackground=\nBWidth=4\nBHeight=4\nAnimSpeed=1\n");
+    MainForm->show();
+    QWindow* window = MainForm->windowHandle();
+    ASSERT_TRUE(window);
+    int frame = 0;
+    QObject::connect(MainForm->Box(), &TPaintBox::FrameShown, MainForm, [&] {
+        if (++frame == 1) {
+            const QPointF at = MainForm->Box()->mapTo(MainForm, QPoint(1, 2 * 4 + 1));
+            for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QWindowSystemInterface::handleMouseEvent(
+                    window, at, window->mapToGlobal(at),
+                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                    Qt::LeftButton, type);
+        } else if (frame == 3) {
+            MainForm->findChild<QToolBar*>()->actions()[3]->trigger(); // undo
+        }
+    });
+    ClickCell(1, 1);
+    ASSERT_EQ(MainForm->GameBoard().HistoryPos(), 1);
+    for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+    EXPECT_EQ(MainForm->GameBoard().HistoryPos(), 1);
+    EXPECT_EQ(test::Text(MainForm->GameBoard()), (BoardText{".A.", "AA.", "AA."}));
+    EXPECT_TRUE(MainForm->GameBoard().CanRedo()) << "the click's move was made, then undone";
 }
 
 TEST_F(Game, UndoAndRedoDrawTheStoredPositions) {

@@ -57,7 +57,8 @@ protected:
 
     // Plays the game until end ends it, run from the event loop once it is there; gives the
     // exit status, or -1 when the game had not ended after 20 s.
-    int Play(const std::function<void()>& end, bool keepsSettings = true) {
+    int Play(const std::function<void()>& end, bool keepsSettings = true,
+             const QStringList& notCopied = {}) {
         QTimer::singleShot(0, end);
         bool late = false;
         QTimer watchdog;
@@ -67,7 +68,8 @@ protected:
             if (MainForm) MainForm->EndSession();
         });
         watchdog.start(20000);
-        const int status = PlayGame({QDir::currentPath().toStdString(), {}, {}, keepsSettings});
+        const int status =
+            PlayGame({QDir::currentPath().toStdString(), {}, notCopied, keepsSettings});
         // The last window's close asks to quit once more; the program would end here, the
         // tests go on.
         QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
@@ -92,6 +94,10 @@ protected:
 void CloseButton() {
     QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
         MainForm->windowHandle());
+}
+
+void CloseModalBoxForTest() {
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
 }
 
 #ifndef _WIN32
@@ -199,6 +205,98 @@ TEST_F(Session, ASignalEndsTheGameWhileABoxTellsOfAFailedSave) {
         EXPECT_EQ(shown, 1);
         EXPECT_LT(clock.elapsed(), 10000);
     }
+}
+#endif
+
+#ifndef _WIN32
+// An ending that comes while a box of the start is up (a folder that could not take the
+// pictures, a settings file that could not be read) closes it and ends the game at once,
+// before its window shows: the player confirmed nothing, and nothing is written.
+TEST_F(Session, AnEndingDuringAStartUpBoxEndsTheGameAtOnce) {
+    const struct {
+        const char* name;
+        std::function<void()> end;
+    } endings[] = {
+        {"SIGTERM", Raise(SIGTERM)},
+        {"SIGHUP", Raise(SIGHUP)},
+        {"SIGINT", Raise(SIGINT)},
+        {"the session manager's end",
+         [] {
+             QEvent quit(QEvent::Quit); // as Qt's session management sends it at a "die"
+             QCoreApplication::sendEvent(qApp, &quit);
+         }},
+    };
+    const auto readSettings = TMainForm::ReadSettingsFile;
+    for (const bool unreadable : {false, true}) {
+        for (const auto& e : endings) {
+            SCOPED_TRACE(std::string(e.name) + (unreadable ? ", unreadable file" : ", folder"));
+            Store(true);
+            if (unreadable)
+                TMainForm::ReadSettingsFile = [](TSettings&, TColorTable&) {
+                    throw std::runtime_error("unreadable");
+                };
+            int shown = 0;
+            const auto box = [&](const QString& message) {
+                ++shown;
+                QTimer::singleShot(100, e.end);
+                QTimer::singleShot(20000, [] { CloseModalBoxForTest(); });
+                QMessageBox::warning(nullptr, "Brikkado", message);
+            };
+            TApplication::ShowWarning = box;
+            TApplication::ShowError = box;
+            QElapsedTimer clock;
+            clock.start();
+            bool windowShown = false;
+            // Run by the first loop that runs, a box's too; a game that went on to its own
+            // loop would run until the watchdog.
+            const int status =
+                Play([&windowShown] { windowShown = MainForm && MainForm->isVisible(); }, true,
+                     unreadable ? QStringList() : QStringList{"Default32.bmp"});
+            TMainForm::ReadSettingsFile = readSettings;
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(shown, 1);
+            EXPECT_FALSE(windowShown) << "the event loop ran";
+            EXPECT_LT(clock.elapsed(), 10000);
+            EXPECT_EQ(File(), Stored);
+        }
+    }
+}
+
+// A second signal while the first one's ending is under way neither kills the game nor ends
+// it twice: the settings are saved once.
+TEST_F(Session, TwoEndSignalsInARowEndTheGameOnce) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        Store(true);
+        EXPECT_EQ(Play([signal] {
+                      kill(getpid(), signal);
+                      kill(getpid(), signal);
+                  }),
+                  0);
+        EXPECT_NE(File().find("Color9=#"), std::string::npos) << File();
+    }
+}
+
+// A save that fails is told once, with the folder's name, and what is wrong: here the folder
+// was taken away during the game.
+TEST_F(Session, AFailedSaveIsToldOnceWithItsFolder) {
+    QTemporaryDir gone;
+    ASSERT_TRUE(QDir::setCurrent(gone.path()));
+    test::WriteFile("Brikkado.ini", Stored);
+    testing::internal::CaptureStderr();
+    const int status = Play([&gone] {
+        gone.remove();
+        SaveForSessionManager([] { return false; }, [] {});
+        MainForm->EndSession();
+    });
+    const std::string told = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    EXPECT_EQ(status, SettingsNotSaved);
+    const std::string line = "Brikkado: Unable to write to " + std::string(SettingsFileName) +
+                             " (" + gone.path().toStdString() +
+                             "): der Ordner ist nicht mehr vorhanden. Die Einstellungen sind "
+                             "nicht gespeichert.\n";
+    EXPECT_EQ(told, line);
 }
 #endif
 
