@@ -31,14 +31,15 @@ void TFramePacer::StartMove() {
 }
 
 void TFramePacer::BeforeFrame(std::chrono::nanoseconds interval) {
-    if (!FInMove) return;
-    const auto due = FLastShown + interval;
-    if (FClock() < due) FWait(due);
+    if (FInMove) {
+        const auto due = FLastHandedOver + interval;
+        if (FClock() < due) FWait(due);
+    }
+    FLastHandedOver = FClock();
 }
 
 void TFramePacer::AfterFrame() {
     FInMove = true;
-    FLastShown = FClock();
 }
 
 } // namespace brikkado

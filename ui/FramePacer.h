@@ -19,8 +19,9 @@ public:
     // The next frame is a move's first: it goes up at once.
     void StartMove();
     // Before a frame goes up: any frame of a move after its first waits until interval has
-    // passed since the one before went up, so that each one is seen, the still frames (the
-    // group gone, the blocks landed) as much as those in motion.
+    // passed since the one before was handed to the display, so that each one is seen, the
+    // still frames (the group gone, the blocks landed) as much as those in motion. The time
+    // the display takes to answer for a frame falls inside the interval, not after it.
     void BeforeFrame(std::chrono::nanoseconds interval);
     // The frame is on the screen.
     void AfterFrame();
@@ -29,7 +30,7 @@ private:
     TClock FClock;
     TWait FWait;
     bool FInMove = false; // a frame of the current move is up
-    std::chrono::nanoseconds FLastShown{0};
+    std::chrono::nanoseconds FLastHandedOver{0};
 };
 
 } // namespace brikkado

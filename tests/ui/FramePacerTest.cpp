@@ -24,6 +24,8 @@ struct PacedMove {
                           Now = until;
                       }};
 
+    std::chrono::nanoseconds Display{0}; // the display's answer to a frame handed to it
+
     void Play(const test::BoardText& rows, int col, int row, int block, int step) {
         TField board;
         test::SetBoard(board, rows);
@@ -34,6 +36,7 @@ struct PacedMove {
             Waited = false;
             Pacer.BeforeFrame(16ms);
             Frames.push_back({dx != 0 || dy != 0, Waited});
+            Now += Display;
             Pacer.AfterFrame();
         });
     }
@@ -56,6 +59,19 @@ TEST(FramePacer, EveryFrameOfAMoveAfterItsFirstStaysUpForARefresh) {
     move.Frames.clear();
     move.Play({"AA"}, 0, 0, 8, 9);
     EXPECT_EQ(move.Frames, (std::vector<std::pair<bool, bool>>{{false, false}, {false, true}}));
+}
+
+// The display's answer to each frame falls inside the refresh: a move of ten frames lasts ten
+// refreshes from its first frame's hand-over, whatever the round trip costs up to a refresh.
+TEST(FramePacer, TheDisplaysAnswerFallsInsideTheRefresh) {
+    for (const auto display : {0ms, 5ms, 14ms}) {
+        SCOPED_TRACE(display.count());
+        PacedMove move;
+        move.Display = display;
+        move.Play({"ABA", "BBA", "ABA"}, 1, 1, 8, 2);
+        ASSERT_EQ(move.Frames.size(), 10u);
+        EXPECT_EQ(move.Now, 1ms + 9 * 16ms + display);
+    }
 }
 
 // A frame whose drawing took longer than a refresh goes up at once.
