@@ -1,6 +1,7 @@
 """What the smoke tests share: a virtual X screen, the game's window on it, its pixels, and
 closing it as a window manager does."""
 import os
+import re
 import subprocess
 import time
 
@@ -175,3 +176,47 @@ def close_window(dpy, window):
                                                     X.CurrentTime, 0, 0, 0]))
     window.send_event(close)
     dpy.flush()
+
+
+# The size requests and configures of xdg toplevels in a Wayland client's WAYLAND_DEBUG log.
+SIZE_REQUEST = re.compile(r"(->\s+)?xdg_toplevel@(\d+)\.(configure|set_min_size|set_max_size)"
+                          r"\((\d+), (\d+)")
+
+
+def size_faults(log, widened):
+    """What the game's first toplevel (the main window) told the compositor of its size that
+    contradicts its state: a wish while the compositor sets the size (a configure with a size
+    other than the wish: maximised, full screen), a least size that is neither none (1 x 1) nor the wish, a wish
+    in force that leaves out the frame, and no wish of the field widened by that many pixels
+    in the dialog."""
+    faults, main, given, wish, wishes, ends = [], None, False, None, [], []
+    for line in log.splitlines():
+        found = SIZE_REQUEST.search(line)
+        if not found:
+            continue
+        sent, toplevel, what, size = found[1], found[2], found[3], (int(found[4]), int(found[5]))
+        main = main or toplevel
+        if toplevel != main:
+            continue
+        if what == "configure" and not sent:
+            # A size of the compositor's own, not the window's wish (which sway sends back).
+            sets = size not in ((0, 0), wish)
+            if sets and not given:
+                ends.append(wish)
+            given = sets
+        elif what == "set_max_size":
+            wish = size
+            if size != (0, 0):
+                wishes.append(size)
+                if given:
+                    faults.append(f"a wish of {size} while the compositor set the size")
+        elif what == "set_min_size" and size not in ((1, 1), wish):
+            faults.append(f"a least size of {size}, the wish being {wish}")
+    # The wish in force whenever the window leaves its normal state, and at the end: the whole
+    # window's, its frame included (only the width changes here).
+    for end in ends + [wish]:
+        if wishes and (end is None or end[1] != wishes[0][1]):
+            faults.append(f"the wish {end} in force, not the framed window's")
+    if not wishes or max(w for w, _ in wishes) < wishes[0][0] + widened:
+        faults.append(f"no wish of the wider field after the dialog's OK: {sorted(set(wishes))}")
+    return faults

@@ -15,7 +15,8 @@ bool Given(const QWidget& window) {
 }
 
 // Where the fixed size is a wish, it is told once the window system has made the window's
-// toplevel, which Qt does only after the widget's own show event: at each exposure.
+// toplevel, which Qt does only after the widget's own show event: at each exposure, which
+// every change of the window's size or frame brings.
 class TWishOnExpose final : public QObject {
     Q_OBJECT
 public:
@@ -60,8 +61,9 @@ bool KeepFixedSize(QWidget& window, QSize size) {
         exposed = new TWishOnExpose(window);
         handle->installEventFilter(exposed);
     }
+    // An exposed window is exposed again by its resize, which Qt delivers after this: the
+    // wish goes with that.
     exposed->Size = size;
-    if (handle->isExposed()) exposed->Wish(*handle);
     return true;
 }
 
