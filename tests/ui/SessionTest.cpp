@@ -96,11 +96,11 @@ void CloseButton() {
         MainForm->windowHandle());
 }
 
+#ifndef _WIN32
 void CloseModalBoxForTest() {
     if (QWidget* box = QApplication::activeModalWidget()) box->close();
 }
 
-#ifndef _WIN32
 std::function<void()> Raise(int signal) {
     return [signal] { kill(getpid(), signal); };
 }
