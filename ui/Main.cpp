@@ -1,6 +1,5 @@
 #include "ui/Main.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetricsF>
