@@ -67,9 +67,16 @@ bool SyncWithWayland() {
     return true;
 }
 
-// xdg_toplevel's requests set_max_size and set_min_size; Qt 6.4 gives the toplevel, not a
-// way to send them.
-constexpr std::uint32_t SetMaxSize = 7, SetMinSize = 8;
+// xdg_toplevel's requests set_max_size, set_min_size and unset_maximized; Qt 6.4 gives the
+// toplevel, not a way to send them.
+constexpr std::uint32_t SetMaxSize = 7, SetMinSize = 8, UnsetMaximized = 10;
+
+wl_proxy* Toplevel(QWindow& window) {
+    QPlatformNativeInterface* native =
+        OnWayland() ? QGuiApplication::platformNativeInterface() : nullptr;
+    return native ? static_cast<wl_proxy*>(native->nativeResourceForWindow("xdg_toplevel", &window))
+                  : nullptr;
+}
 #endif
 
 } // namespace
@@ -84,19 +91,28 @@ bool FixedSizeIsAWish() {
 
 void WishFixedSize([[maybe_unused]] QWindow& window, [[maybe_unused]] QSize frame) {
 #ifdef BRIKKADO_WAYLAND
-    QPlatformNativeInterface* native =
-        OnWayland() ? QGuiApplication::platformNativeInterface() : nullptr;
-    const auto resource = [&](const char* name) {
-        return native ? native->nativeResourceForWindow(name, &window) : nullptr;
-    };
-    auto* toplevel = static_cast<wl_proxy*>(resource("xdg_toplevel"));
-    auto* surface = static_cast<wl_surface*>(resource("surface"));
+    wl_proxy* toplevel = Toplevel(window);
+    auto* surface = toplevel ? static_cast<wl_surface*>(
+                                   QGuiApplication::platformNativeInterface()
+                                       ->nativeResourceForWindow("surface", &window))
+                             : nullptr;
     if (!toplevel || !surface || frame.isEmpty()) return;
     for (const std::uint32_t request : {SetMaxSize, SetMinSize})
         wl_proxy_marshal_flags(toplevel, request, nullptr, wl_proxy_get_version(toplevel), 0,
                                frame.width(), frame.height());
     wl_surface_commit(surface); // the wish holds from a commit on, as Qt's own hints do
 #endif
+}
+
+bool AskToLeaveMaximised([[maybe_unused]] QWindow& window) {
+#ifdef BRIKKADO_WAYLAND
+    if (wl_proxy* toplevel = Toplevel(window)) {
+        wl_proxy_marshal_flags(toplevel, UnsetMaximized, nullptr, wl_proxy_get_version(toplevel),
+                               0);
+        return true;
+    }
+#endif
+    return false;
 }
 
 void SyncWithDisplay() {

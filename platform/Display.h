@@ -22,4 +22,9 @@ bool FixedSizeIsAWish();
 // most size (Wayland). Elsewhere it does nothing. Once the window is shown.
 void WishFixedSize(QWindow& window, QSize frame);
 
+// Asks the compositor to take the window out of its maximised state (Wayland), which then
+// configures it anew; the window must not change its size before. False elsewhere, where the
+// window's own state can be set at once.
+bool AskToLeaveMaximised(QWindow& window);
+
 } // namespace brikkado

@@ -183,12 +183,13 @@ SIZE_REQUEST = re.compile(r"(->\s+)?xdg_toplevel@(\d+)\.(configure|set_min_size|
                           r"\((\d+), (\d+)")
 
 
-def size_faults(log, widened):
+def size_faults(log, wider):
     """What the game's first toplevel (the main window) told the compositor of its size that
     contradicts its state: a wish while the compositor sets the size (a configure with a size
-    other than the wish: maximised, full screen), a least size that is neither none (1 x 1) nor the wish, a wish
-    in force that leaves out the frame, and no wish of the field widened by that many pixels
-    in the dialog."""
+    larger than the wish: maximised, full screen; a smaller one is an edge dragged inwards,
+    which the window answers with its own size), a least size that is neither none (1 x 1)
+    nor the wish, a wish in force that leaves out the frame, and, where wider is given, no
+    wish at least that wide (the field widened in the dialog)."""
     faults, main, given, wish, wishes, ends = [], None, False, None, [], []
     for line in log.splitlines():
         found = SIZE_REQUEST.search(line)
@@ -200,7 +201,8 @@ def size_faults(log, widened):
             continue
         if what == "configure" and not sent:
             # A size of the compositor's own, not the window's wish (which sway sends back).
-            sets = size not in ((0, 0), wish)
+            dragged_in = wish is not None and size[0] <= wish[0] and size[1] <= wish[1]
+            sets = size not in ((0, 0), wish) and not dragged_in
             if sets and not given:
                 ends.append(wish)
             given = sets
@@ -217,6 +219,6 @@ def size_faults(log, widened):
     for end in ends + [wish]:
         if wishes and (end is None or end[1] != wishes[0][1]):
             faults.append(f"the wish {end} in force, not the framed window's")
-    if not wishes or max(w for w, _ in wishes) < wishes[0][0] + widened:
+    if not wishes or (wider and max(w for w, _ in wishes) < wider):
         faults.append(f"no wish of the wider field after the dialog's OK: {sorted(set(wishes))}")
     return faults

@@ -23,9 +23,10 @@ TGameFolder EnterGameFolder() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Whole device pixels on a high-density screen: the field is scaled, never blurred.
+    // The player's own scale, 125 % and 150 % too: the field is drawn onto device pixels
+    // unsmoothed, so its blocks stay crisp at any scale.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::Round);
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     TApplication app(argc, argv);
     QApplication::setApplicationName("Brikkado");
     QGuiApplication::setDesktopFileName("io.github.brikkado.Brikkado"); // docks find the icon

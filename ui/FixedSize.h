@@ -14,4 +14,9 @@ namespace brikkado {
 // state the compositor sends, the window answers with the size it was sent.
 bool KeepFixedSize(QWidget& window, QSize size);
 
+// How wide the window must be for its whole title where Qt draws the title bar itself (on a
+// Wayland compositor that leaves it the frame, as weston does): its bar centres the title
+// between the window's icon and three buttons, and cuts what does not fit. 0 elsewhere.
+int TitleBarWidth(const QWidget& window);
+
 } // namespace brikkado

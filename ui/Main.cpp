@@ -316,7 +316,7 @@ QSize TMainForm::WindowSizeFor(QSize field, QSize cells, bool* scrolls) const {
         room = s->availableGeometry().size() - FrameExtras() - QSize(0, bars);
     const TWindowFit fit =
         FitWindow(field, room, PanelFrame, bars, style()->pixelMetric(QStyle::PM_ScrollBarExtent),
-                  std::max(MinWindowWidth, StatusWidthFor(cells)));
+                  std::max({MinWindowWidth, StatusWidthFor(cells), TitleBarWidth(*this)}));
     if (scrolls) *scrolls = fit.Scrolls;
     return fit.Size;
 }
@@ -339,12 +339,16 @@ void TMainForm::FitToScreen() {
 
 // The title bar and borders the window system gives the window: known once it has framed the
 // window, which happens after it was shown, and then none where it gives no frame at all;
-// until then the style's guess.
+// until then the style's guess. A Wayland compositor that draws the frame itself never tells
+// it, so there the guess stays; and as such a compositor (sway) centres a window by its
+// contents, the title bar above them counts twice: once above, once for the room below.
 QSize TMainForm::FrameExtras() const {
     const QSize known = frameGeometry().size() - size();
-    if (!known.isEmpty() || isVisible()) return known;
+    const bool untold = FixedSizeIsAWish();
+    if (!known.isEmpty() || (isVisible() && !untold)) return known;
     const int border = 2 * style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
-    return {border, border + style()->pixelMetric(QStyle::PM_TitleBarHeight)};
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return {border, border + (untold ? 2 : 1) * title};
 }
 
 // The frame decides how much of the screen the contents may have.

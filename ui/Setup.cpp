@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QScreen>
 #include <QValidator>
+#include <QWindow>
 
 #include <exception>
 #include <stdexcept>
 #include <string>
 
+#include "platform/Display.h"
 #include "platform/FileNames.h"
 #include "render/FieldPaint.h"
 #include "render/LoadPictures.h"
@@ -50,9 +52,9 @@ TSetupForm::TSetupForm(QWidget* parent) : QDialog(parent), FUi(std::make_unique<
     TakeControls();
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    KeepFixedSize(*this, DialogSize);
     BindIntegerSettings();
     FitTitlesAndLabels();
+    FitTitleBar();
     ConnectControls();
     SetUpPickers();
 }
@@ -107,6 +109,17 @@ void TSetupForm::FitTitlesAndLabels() {
     }
     for (QLabel* label : {LFSize, FUi->LFx, LBSize, FUi->LBx, LFColors, LAnimSpeed})
         label->adjustSize();
+}
+
+// Where the title bar is as wide as the dialog and cuts a longer title (Qt's own on Wayland),
+// the dialog is wider, its controls in the middle.
+void TSetupForm::FitTitleBar() {
+    FSize = DialogSize.expandedTo({TitleBarWidth(*this), 0});
+    const int shift = (FSize.width() - DialogSize.width()) / 2;
+    if (shift > 0)
+        for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            control->move(control->pos() + QPoint(shift, 0));
+    KeepFixedSize(*this, FSize);
 }
 
 void TSetupForm::ConnectControls() {
@@ -164,7 +177,7 @@ void TSetupForm::FormCreate() {
 
 void TSetupForm::showEvent(QShowEvent* event) {
     FormShow();
-    KeepFixedSize(*this, DialogSize); // told the window system anew with each showing
+    KeepFixedSize(*this, FSize); // told the window system anew with each showing
     // Centred by its client area: the frame is not known before the first showing, and a
     // position with the frame would put the dialog elsewhere every later time.
     if (const QScreen* s = screen())
@@ -299,12 +312,24 @@ void TSetupForm::reject() {
     if (noTiles) std::rethrow_exception(noTiles);
 }
 
-// The dialog keeps its size; a title bar that maximises it anyway (Qt's own on a Wayland
-// compositor without decorations) gets the size the compositor gives, as the protocol
-// wants, the controls where they were, and back to normal the dialog's own size again.
+// The dialog keeps its size. A title bar that maximises it anyway (Qt's own on a Wayland
+// compositor without decorations, whatever the flags) or the compositor's keys get it the
+// size the compositor gives, as the protocol wants, and at once back to normal: the dialog is
+// not made for another size. Full screen, which the player asked the compositor for, stays.
 void TSetupForm::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) KeepFixedSize(*this, DialogSize);
+    if (event->type() != QEvent::WindowStateChange) return;
+    KeepFixedSize(*this, FSize);
+    if (!(windowState() & Qt::WindowMaximized)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QWindow* handle = windowHandle();
+            if (!(windowState() & Qt::WindowMaximized)) return;
+            if (!handle || !AskToLeaveMaximised(*handle))
+                setWindowState(windowState() & ~Qt::WindowMaximized);
+        },
+        Qt::QueuedConnection);
 }
 
 // Neither Enter nor Escape closes the dialog.

@@ -87,10 +87,12 @@ private:
     void TakeControls();
     void BindIntegerSettings();
     void FitTitlesAndLabels();
+    void FitTitleBar();
     void ConnectControls();
     void SetUpPickers();
 
     std::unique_ptr<Ui::TSetupForm> FUi;
+    QSize FSize; // the dialog's fixed size
     // Each integer setting and the up-down that shows it, in the settings table's order.
     struct TIntegerControl {
         int TSettings::*Field;

@@ -252,6 +252,20 @@ TEST_F(Dialog, OpensInTheSamePlaceEveryTime) {
     EXPECT_EQ(places[0].center(), SetupForm->screen()->availableGeometry().center());
 }
 
+// The dialog is made for its own size alone: maximised anyway, it returns to it at once.
+TEST_F(Dialog, AMaximisedDialogReturnsToItsSize) {
+    Start("BitmapName=\n");
+    MainForm->show();
+    WhileOpen([&] {
+        const QSize size = SetupForm->size();
+        SetupForm->setWindowState(Qt::WindowMaximized);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(SetupForm->windowState() & Qt::WindowMaximized);
+        EXPECT_EQ(SetupForm->size(), size);
+    });
+}
+
 // Every text of the label below the colours shows whole in its fixed width.
 TEST_F(Dialog, TheHintsFitTheirLabel) {
 #ifdef _WIN32
