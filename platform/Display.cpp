@@ -92,10 +92,11 @@ bool FixedSizeIsAWish() {
 void WishFixedSize([[maybe_unused]] QWindow& window, [[maybe_unused]] QSize frame) {
 #ifdef BRIKKADO_WAYLAND
     wl_proxy* toplevel = Toplevel(window);
-    auto* surface = toplevel ? static_cast<wl_surface*>(
-                                   QGuiApplication::platformNativeInterface()
-                                       ->nativeResourceForWindow("surface", &window))
-                             : nullptr;
+    auto* surface = toplevel
+                        ? static_cast<wl_surface*>(
+                              QGuiApplication::platformNativeInterface()->nativeResourceForWindow(
+                                  "surface", &window))
+                        : nullptr;
     if (!toplevel || !surface || frame.isEmpty()) return;
     for (const std::uint32_t request : {SetMaxSize, SetMinSize})
         wl_proxy_marshal_flags(toplevel, request, nullptr, wl_proxy_get_version(toplevel), 0,

@@ -47,7 +47,8 @@ int PackPixelsFast(const std::uint8_t*, std::uint8_t*, int) {
 }
 #endif
 
-// Copies one row of n pixels between the two picture formats.
+} // namespace
+
 void CopyPixels(const std::uint8_t* src, QImage::Format from, std::uint8_t* dst, QImage::Format to,
                 int n) {
     if (from == to) {
@@ -77,8 +78,6 @@ void CopyPixels(const std::uint8_t* src, QImage::Format from, std::uint8_t* dst,
                 0xFF000000u | (std::uint32_t(src[2]) << 16) | (std::uint32_t(src[1]) << 8) | src[0];
     }
 }
-
-} // namespace
 
 // Draws straight into the bitmap's rows.
 class TBitmap::TBitmapCanvas final : public TCanvas {
@@ -207,6 +206,16 @@ void TBitmap::SetSize(int width, int height) {
     const QImage old = FImage;
     FImage = image;
     Canvas().Draw(0, 0, old);
+}
+
+void TBitmap::SetSizeUnpainted(int width, int height) {
+    if (width == Width() && height == Height()) return;
+    FImage = QImage(); // the old pixels go before the new ones come
+    if (width <= 0 || height <= 0) return;
+    FImage = Allocate(width, height, ImageFormat(FPixelFormat));
+    if (FImage.isNull())
+        throw std::runtime_error("Nicht genug Speicher für ein Bild von " + std::to_string(width) +
+                                 " x " + std::to_string(height) + " Pixeln.");
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {

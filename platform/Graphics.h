@@ -98,6 +98,10 @@ public:
     bool Empty() const { return FImage.isNull(); }
     // Throws when the picture cannot be allocated.
     void SetSize(int width, int height);
+    // The same for a picture that is drawn all over before any of it is read (a back buffer,
+    // a scaled picture): nothing of the old content is kept, and the new pixels are left as
+    // the allocation gives them, so that the memory is touched only where it is drawn.
+    void SetSizeUnpainted(int width, int height);
     // How SetSize allocates the pixels: a null image when there is no memory for them. The
     // tests make it fail.
     static std::function<QImage(int width, int height, QImage::Format format)> Allocate;
@@ -145,5 +149,10 @@ inline std::uint32_t DevicePixel(TColor c) {
 
 // The QImage format behind a pixel format.
 QImage::Format ImageFormat(TPixelFormat format);
+
+// Copies one row of n pixels between the two picture formats (QImage::Format_RGB32 and
+// QImage::Format_BGR888), as converting the picture would.
+void CopyPixels(const std::uint8_t* src, QImage::Format from, std::uint8_t* dst, QImage::Format to,
+                int n);
 
 } // namespace brikkado

@@ -39,30 +39,82 @@ TRect ChangedPart(const std::vector<std::int32_t>& before, int beforeDX, int bef
     return part;
 }
 
-TRect RenderFieldChanges(const TField& board, int blockWidth, int blockHeight, int dx, int dy) {
+namespace {
+
+bool Empty(const TRect& r) {
+    return r.Left >= r.Right || r.Top >= r.Bottom;
+}
+TRect Intersection(const TRect& a, const TRect& b) {
+    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+            std::min(a.Bottom, b.Bottom)};
+}
+TRect Union(const TRect& a, const TRect& b) {
+    if (Empty(a)) return b;
+    if (Empty(b)) return a;
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+            std::max(a.Bottom, b.Bottom)};
+}
+
+// The frame owes what changed outside the part rendered now: the part of changed inside
+// visible, and the tiles owed before that meet visible.
+TRect RenderInView(const TField& board, int bw, int bh, int dx, int dy, const TRect& changed,
+                   const TRect& visible) {
     TFieldPaint& paint = FieldPaint;
-    if (!paint.FieldBitmap || !paint.Drawn.SameDrawing(paint, board, blockWidth, blockHeight)) {
-        RenderField(board, blockWidth, blockHeight, dx, dy, true);
-        return {0, 0, paint.FieldBitmap->Width(), paint.FieldBitmap->Height()};
+    TDrawnFrame& drawn = paint.Drawn;
+    TBitmap& buffer = *paint.FieldBitmap;
+    const TRect seen = Intersection(visible, {0, 0, buffer.Width(), buffer.Height()});
+    TRect part = Intersection(changed, seen);
+    if (Empty(part)) part = {0, 0, 0, 0};
+    drawn.Owed.Owe(changed, part);
+    part = Union(part, drawn.Owed.OwedIn(seen));
+    drawn.Take(paint, board, bw, bh, dx, dy);
+    if (Empty(part)) return {0, 0, 0, 0};
+    RenderPart({paint, board, buffer, bw, bh, dx, dy}, part);
+    drawn.Owed.Settle(part);
+    return Intersection(part, seen); // the owed tiles are drawn whole, shown in view
+}
+
+} // namespace
+
+TRect RenderFieldChanges(const TField& board, int blockWidth, int blockHeight, int dx, int dy,
+                         const TRect& visible) {
+    TFieldPaint& paint = FieldPaint;
+    TDrawnFrame& drawn = paint.Drawn;
+    const int w = board.Width() * blockWidth, h = board.Height() * blockHeight;
+    TRect changed;
+    if (!paint.FieldBitmap || !drawn.SameDrawing(paint, board, blockWidth, blockHeight)) {
+        MakeBackBuffer(paint.FieldBitmap, w, h);
+        drawn.Owed.Reset(w, h);
+        changed = {0, 0, w, h};
+    } else {
+        changed =
+            ChangedPart(drawn.Cells, drawn.DX, drawn.DY, board, blockWidth, blockHeight, dx, dy);
     }
-    const TRect part = ChangedPart(paint.Drawn.Cells, paint.Drawn.DX, paint.Drawn.DY, board,
-                                   blockWidth, blockHeight, dx, dy);
-    if (part.Left < part.Right) {
-        // Drawing in order, cell after cell, but only inside the part: the rest of the buffer
-        // holds the same pixels already.
-        TBitmap& buffer = *paint.FieldBitmap;
-        buffer.SetClip(part);
-        RenderCells({paint, board, buffer, blockWidth, blockHeight, dx, dy});
-        DrawBorder(buffer);
-        buffer.ClearClip();
+    if (paint.FieldBitmap->Empty()) {
+        drawn.Take(paint, board, blockWidth, blockHeight, dx, dy);
+        return {0, 0, 0, 0};
     }
-    paint.Drawn.Take(paint, board, blockWidth, blockHeight, dx, dy);
-    return part;
+    return RenderInView(board, blockWidth, blockHeight, dx, dy, changed, visible);
+}
+
+void RenderOwed(const TField& board, const TRect& area) {
+    TFieldPaint& paint = FieldPaint;
+    TDrawnFrame& drawn = paint.Drawn;
+    if (!paint.FieldBitmap || paint.FieldBitmap->Empty()) return;
+    if (!drawn.SameDrawing(paint, board, drawn.BW, drawn.BH)) {
+        RenderFieldChanges(board, drawn.BW, drawn.BH, drawn.DX, drawn.DY, area);
+        return;
+    }
+    const TRect part = drawn.Owed.OwedIn(area);
+    if (Empty(part)) return;
+    RenderPart({paint, board, *paint.FieldBitmap, drawn.BW, drawn.BH, drawn.DX, drawn.DY}, part);
+    drawn.Owed.Settle(part);
 }
 
 TRect DrawFieldChanges(const TField& board, TCanvas& target, int blockWidth, int blockHeight,
-                       int dx, int dy, const std::function<void()>& beforeCopy) {
-    const TRect part = RenderFieldChanges(board, blockWidth, blockHeight, dx, dy);
+                       int dx, int dy, const std::function<void()>& beforeCopy,
+                       const TRect& visible) {
+    const TRect part = RenderFieldChanges(board, blockWidth, blockHeight, dx, dy, visible);
     if (beforeCopy) beforeCopy();
     if (part.Left < part.Right)
         target.Draw(part.Left, part.Top, FieldPaint.FieldBitmap->Image(), part);

@@ -45,16 +45,22 @@ void DrawBackground(const TFrame& f, const TRect& rect) {
     f.Canvas().Draw(rect.Left, rect.Top, back->Image(), rect);
 }
 
+} // namespace
+
 void MakeBackBuffer(std::unique_ptr<TBitmap>& buffer, int width, int height) {
     if (buffer && buffer->Width() == width && buffer->Height() == height) return;
     buffer.reset();
     auto made = std::make_unique<TBitmap>();
     made->SetPixelFormat(pfDevice);
-    made->SetSize(width, height);
+    made->SetSizeUnpainted(width, height);
     buffer = std::move(made);
 }
 
-} // namespace
+void FitBackBuffer(int width, int height) {
+    const TBitmap* buffer = FieldPaint.FieldBitmap.get();
+    if (buffer && (buffer->Width() != width || buffer->Height() != height))
+        FieldPaint.FieldBitmap.reset();
+}
 
 // The block of colour index m with its top-left corner at (x, y): a tile or a colour rectangle.
 void DrawBlock(const TFrame& f, int m, int x, int y) {
@@ -103,17 +109,32 @@ void DrawBorder(TBitmap& buffer) {
     canvas.LineTo(-1, ph - 1);
 }
 
+void RenderPart(const TFrame& f, const TRect& part) {
+    TBitmap& buffer = f.Buffer;
+    const bool whole = part.Left <= 0 && part.Top <= 0 && part.Right >= buffer.Width() &&
+                       part.Bottom >= buffer.Height();
+    if (whole && RenderBands(f)) return;
+    buffer.SetClip(part);
+    RenderCells(f);
+    DrawBorder(buffer);
+    buffer.ClearClip();
+}
+
 void RenderField(const TField& board, int blockWidth, int blockHeight, int dx, int dy,
                  bool byBands) {
     TFieldPaint& paint = FieldPaint;
-    MakeBackBuffer(paint.FieldBitmap, board.Width() * blockWidth, board.Height() * blockHeight);
+    const int w = board.Width() * blockWidth, h = board.Height() * blockHeight;
+    MakeBackBuffer(paint.FieldBitmap, w, h);
     const TFrame frame{paint, board, *paint.FieldBitmap, blockWidth, blockHeight, dx, dy};
     if (paint.FieldBitmap->Empty()) return;
-    if (!byBands || !RenderBands(frame)) {
+    if (byBands) {
+        RenderPart(frame, {0, 0, w, h});
+    } else {
         RenderCells(frame);
         DrawBorder(*paint.FieldBitmap);
     }
     paint.Drawn.Take(paint, board, blockWidth, blockHeight, dx, dy);
+    paint.Drawn.Owed.Reset(w, h);
 }
 
 void DrawField(const TField& board, TCanvas& target, int blockWidth, int blockHeight, int dx,

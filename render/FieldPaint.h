@@ -9,6 +9,7 @@
 #include "model/ColorTable.h"
 #include "model/Field.h"
 #include "platform/Graphics.h"
+#include "render/OwedTiles.h"
 
 namespace brikkado {
 
@@ -24,6 +25,8 @@ struct TDrawnFrame {
     bool Tiles = false;
     unsigned Pictures = 0;
     const TBitmap* Back = nullptr;
+    // Where the buffer does not hold that frame yet (it lay outside the screen's view).
+    TOwedTiles Owed;
 
     bool SameDrawing(const TFieldPaint& paint, const TField& board, int bw, int bh) const;
     void Take(const TFieldPaint& paint, const TField& board, int bw, int bh, int dx, int dy);
@@ -56,6 +59,10 @@ extern TFieldPaint FieldPaint;
 // 1..MaxColors draw no block.
 void DrawField(const TField& board, TCanvas& target, int blockWidth, int blockHeight, int dx,
                int dy);
+
+// Keeps the back buffer where it has that size, else frees it, to be made anew by the next
+// drawing: the old buffer is gone before the pictures of a new field size are made.
+void FitBackBuffer(int width, int height);
 
 // The rendering into FieldBitmap alone. Band by band is the fast way, taken wherever it gives
 // the same pixels as drawing cell after cell; the tests hold the two to each other.

@@ -58,4 +58,10 @@ void DrawGridLines(const TFrame& f, int c, int r, std::int32_t v);
 // The right and bottom side of the field.
 void DrawBorder(TBitmap& buffer);
 
+// A back buffer of that size: kept where it has it, else made anew, its pixels unpainted.
+void MakeBackBuffer(std::unique_ptr<TBitmap>& buffer, int width, int height);
+// The frame rendered into its buffer inside part alone: by bands where part is the whole
+// buffer, else cell after cell inside it; the rest of the buffer stays as it is.
+void RenderPart(const TFrame& f, const TRect& part);
+
 } // namespace brikkado

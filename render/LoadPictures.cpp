@@ -41,10 +41,14 @@ int LoadBlockBitmap(const std::string& name) {
 
 // The picture is decoded only where the crop lies, row by row straight into the scaler: a
 // photograph of any size costs memory for its width and the field, not for its area.
+void DropBackground() {
+    ++FieldPaint.PictureLoads;
+    FieldPaint.BackBitmap.reset();
+}
+
 bool LoadBackground(const std::string& name, int fieldWidth, int fieldHeight) {
     TFieldPaint& paint = FieldPaint;
-    ++paint.PictureLoads;
-    paint.BackBitmap.reset();
+    DropBackground();
     if (name.empty()) return false;
     try {
         TJPEGRows picture(name);
@@ -54,8 +58,7 @@ bool LoadBackground(const std::string& name, int fieldWidth, int fieldHeight) {
         if (cw < 1 || ch < 1) return false;
 
         auto result = std::make_unique<TBitmap>();
-        result->SetPixelFormat(pf24bit);
-        result->SetSize(fieldWidth, fieldHeight);
+        result->SetSizeUnpainted(fieldWidth, fieldHeight); // the scaler writes every pixel
         picture.SetWindow(int(crop.Left), int(crop.Top), cw, ch);
         // Decoded on a thread of its own, a few rows ahead of the scaler, each straight into
         // its slot.
@@ -67,9 +70,8 @@ bool LoadBackground(const std::string& name, int fieldWidth, int fieldHeight) {
             ch, TDecodedRow{std::vector<std::uint8_t>(picture.RowBytes())},
             [&](int r, TDecodedRow& row) { row.Window = picture.Row(r, row.Bytes.data()); },
             [&] { picture.Finish(); });
-        ScaleRows({cw, ch, [&rows](int y) { return rows.Take(y).Window; }}, result.get());
+        ScaleRowsToDevice({cw, ch, [&rows](int y) { return rows.Take(y).Window; }}, result.get());
         rows.Finish();
-        result->SetPixelFormat(pfDevice);
         paint.BackBitmap = std::move(result);
         return true;
     } catch (const std::exception&) {

@@ -47,5 +47,7 @@ constexpr TCrop CentredCrop(std::int64_t iw, std::int64_t ih, std::int64_t fw, s
 // failure (empty name, unreadable or damaged file, a side below one pixel, no memory) the
 // result is false and there is no background.
 bool LoadBackground(const std::string& name, int fieldWidth, int fieldHeight);
+// The background picture goes (its memory with it), as every load begins.
+void DropBackground();
 
 } // namespace brikkado

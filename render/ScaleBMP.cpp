@@ -102,17 +102,21 @@ struct TTap {
 
 class TScaler {
 public:
-    TScaler(const TScaleSource& source, TBitmap& dest) : Source(source), Dest(dest) {}
+    TScaler(const TScaleSource& source, TBitmap& dest, bool toDevice)
+        : Source(source), Dest(dest), ToDevice(toDevice) {}
 
     void Run() {
         SrcW = Source.Width;
         SrcH = Source.Height;
-        Dest.SetPixelFormat(pf24bit);
+        Dest.SetPixelFormat(ToDevice ? pfDevice : pf24bit);
         DstW = Dest.Width();
         DstH = Dest.Height();
+        if (ToDevice) DeviceRow.resize(3 * std::size_t(DstW));
         if (DstW == SrcW && DstH == SrcH) {
-            for (int y = 0; y < DstH; ++y)
-                std::memcpy(Dest.ScanLine(y), Source.Row(y), 3 * std::size_t(DstW));
+            for (int y = 0; y < DstH; ++y) {
+                std::memcpy(RowOut(y), Source.Row(y), 3 * std::size_t(DstW));
+                RowDone(y);
+            }
             return;
         }
         if (DstW == SrcW) {
@@ -338,7 +342,7 @@ private:
     }
 
     void StoreLine(const TLine& line, int y, float divisor) {
-        std::uint8_t* out = Dest.ScanLine(y);
+        std::uint8_t* out = RowOut(y);
         if (divisor == 1.0f) {
             std::size_t i = kernels::StoreRounded(line.data(), line.size(), out);
             for (; i < line.size(); ++i) out[i] = RoundToByte(double(line[i]));
@@ -346,6 +350,15 @@ private:
             std::size_t i = kernels::StoreQuotients(line.data(), line.size(), divisor, out);
             for (; i < line.size(); ++i) out[i] = QuotientToByte(line[i], divisor);
         }
+        RowDone(y);
+    }
+    // Where the row of 24-bit pixels goes: Dest's own, or a row of its own for a picture in
+    // the device format, which takes it once it is whole.
+    std::uint8_t* RowOut(int y) { return ToDevice ? DeviceRow.data() : Dest.ScanLine(y); }
+    void RowDone(int y) {
+        if (ToDevice)
+            CopyPixels(DeviceRow.data(), QImage::Format_BGR888, Dest.ScanLine(y),
+                       QImage::Format_RGB32, DstW);
     }
     void CopyRows() {
         for (int y = 0; y < DstH; ++y) StoreLine(GetCachedLine(y).Line, y, 1);
@@ -378,6 +391,8 @@ private:
 
     const TScaleSource& Source;
     TBitmap& Dest;
+    const bool ToDevice;
+    std::vector<std::uint8_t> DeviceRow;
     int SrcW = 0, SrcH = 0, DstW = 0, DstH = 0;
     TMode HorzMode = TMode::Copy;
     float HorzFactor = 0, VertFactor = 0;
@@ -405,7 +420,12 @@ void ScaleBitmap(TBitmap* Source, TBitmap* Dest) {
 
 void ScaleRows(const TScaleSource& Source, TBitmap* Dest) {
     if (!Dest) return;
-    TScaler(Source, *Dest).Run();
+    TScaler(Source, *Dest, false).Run();
+}
+
+void ScaleRowsToDevice(const TScaleSource& Source, TBitmap* Dest) {
+    if (!Dest) return;
+    TScaler(Source, *Dest, true).Run();
 }
 
 } // namespace brikkado

@@ -23,6 +23,9 @@ void ScaleBitmap(TBitmap* Source, TBitmap* Dest);
 // The same resampling from rows made as they are asked for (a decoder's), with the same
 // results: Dest keeps its size and becomes 24 bits a pixel. A null Dest does nothing.
 void ScaleRows(const TScaleSource& Source, TBitmap* Dest);
+// The same, each row put into Dest in the device format as it is made, as SetPixelFormat
+// (pfDevice) would convert it afterwards: the 24-bit picture is never there whole.
+void ScaleRowsToDevice(const TScaleSource& Source, TBitmap* Dest);
 
 // Where the processor has them, fused multiply-adds and AVX take part; the results are the
 // same bit for bit. For the tests that hold the ways to each other: allows or forbids them,

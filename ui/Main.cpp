@@ -190,14 +190,7 @@ void TMainForm::FormCreate() {
     Randomize(std::uint32_t(QTime::currentTime().msecsSinceStartOfDay()));
     Board = std::make_unique<TField>();
     const bool read = ReadSettings();
-    {
-        FStarting = true;
-        const auto started = qScopeGuard([this] { FStarting = false; });
-        Relayout();
-    }
-    // The background picture is loaded once the first frame is on the screen.
-    connect(FUi->Box, &TPaintBox::FrameShown, this, &TMainForm::LoadDueBackground,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    Relayout();
     if (!read)
         throw std::runtime_error("Die Einstellungen in Brikkado.ini konnten nicht gelesen "
                                  "werden. Brikkado startet mit den Voreinstellungen und "
@@ -264,11 +257,16 @@ void TMainForm::Relayout() {
     }
     const int w = FWidth * BWidth, h = FHeight * BHeight;
     // A picture that cannot be loaded now (a drive not mounted at this start) keeps its name,
-    // as a strip does: the next start may find it. The start's first frame shows no
-    // background, since a new game has a block in every cell: the picture is loaded after
-    // that frame, which then reaches the screen as soon as a plain window's would.
-    FBackgroundDue = FStarting;
-    if (!FBackgroundDue) LoadBackground(Background, w, h);
+    // as a strip does: the next start may find it. The new game's first frame shows no
+    // background, since a new game has a block in every cell: the picture is loaded once that
+    // frame is on the screen (at the start as soon as a plain window's would be, after OK at
+    // once), or before anything else is drawn. The old pictures go before the new ones come.
+    DropBackground();
+    FitBackBuffer(w, h);
+    FBackgroundDue = true;
+    connect(
+        FUi->Box, &TPaintBox::FrameShown, this, &TMainForm::LoadDueBackground,
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection | Qt::UniqueConnection));
     FUi->Box->setFixedSize(w, h);
     FUi->Panel->setFixedSize(w + 1, h + 1);
     FitToScreen();
@@ -379,11 +377,11 @@ void TMainForm::BNewClick() {
     CheckGameOver();
 }
 
-// Every move, undo and redo starts with a whole frame: the background picture that the
-// start left for later is there before it.
+// A new game, an undo and a redo draw what changed where the screen shows it, the rest as it
+// comes into view.
 void TMainForm::DrawBoard(int dx, int dy) {
-    if (!FStarting) LoadDueBackground();
-    DrawField(*Board, FUi->Box->Canvas(), BWidth, BHeight, dx, dy);
+    DrawFieldChanges(*Board, FUi->Box->Canvas(), BWidth, BHeight, dx, dy, {},
+                     FUi->Box->VisibleRect());
 }
 
 void TMainForm::LoadDueBackground() {
@@ -399,8 +397,9 @@ void TMainForm::LoadDueBackground() {
 void TMainForm::DrawMoveFrame(int dx, int dy) {
     const qreal rate = screen() ? screen()->refreshRate() : 0;
     const std::chrono::nanoseconds interval(qint64(1e9 / (rate >= 1 && rate <= 1000 ? rate : 60)));
-    DrawFieldChanges(*Board, FUi->Box->Canvas(), BWidth, BHeight, dx, dy,
-                     [&] { FPacer.BeforeFrame(interval); });
+    DrawFieldChanges(
+        *Board, FUi->Box->Canvas(), BWidth, BHeight, dx, dy, [&] { FPacer.BeforeFrame(interval); },
+        FUi->Box->VisibleRect());
     FPacer.AfterFrame();
     QCoreApplication::processEvents();
 }
@@ -412,6 +411,7 @@ void TMainForm::BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
         Board->Unmark();
         return;
     }
+    LoadDueBackground(); // where the group goes, it shows
     if (size > BestGroup) BestGroup = size;
     FUi->Status->showMessage(MoveText(Board->HistoryPos() + 1, size, BestGroup));
     FPacer.StartMove();
@@ -483,16 +483,25 @@ void TMainForm::ShowSettingsIn(TSetupForm& dialog) {
                     });
 }
 
+// A position of the game may show the background: it is there before.
 void TMainForm::BUndoClick() {
-    if (Board->Undo()) DrawBoard(0, 0);
+    if (!Board->Undo()) return;
+    LoadDueBackground();
+    DrawBoard(0, 0);
 }
 
 void TMainForm::BRedoClick() {
-    if (Board->Redo()) DrawBoard(0, 0);
+    if (!Board->Redo()) return;
+    LoadDueBackground();
+    DrawBoard(0, 0);
 }
 
+// What comes into view is drawn first where the field owes it.
 void TMainForm::BoxPaint() {
-    if (FieldPaint.FieldBitmap) FUi->Box->Canvas().Draw(0, 0, *FieldPaint.FieldBitmap);
+    if (!FieldPaint.FieldBitmap) return;
+    const TRect area = FUi->Box->PaintRect();
+    RenderOwed(*Board, area);
+    FUi->Box->Canvas().Draw(area.Left, area.Top, FieldPaint.FieldBitmap->Image(), area);
 }
 
 } // namespace brikkado

@@ -45,8 +45,8 @@ public:
 
     void Relayout();
     void DrawBoard(int dx, int dy);
-    // The background picture, where the start left it for after its first frame; called
-    // once that frame is on the screen, and before any later frame.
+    // The background picture, where the layout left it for after the new game's first
+    // frame; called once that frame is on the screen, and before any frame that may show it.
     void LoadDueBackground();
     bool FindMove();
     void CheckGameOver();
@@ -102,8 +102,7 @@ private:
     std::deque<std::function<void()>> FHeldInput; // came during a move, in its order
     bool FTakeUpPosted = false;
     bool FClosedByPlayer = false;
-    bool FStarting = false;      // FormCreate lays the field out
-    bool FBackgroundDue = false; // the start has not loaded the background picture yet
+    bool FBackgroundDue = false; // the background picture waits for the new game's frame
     TFramePacer FPacer;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/PaintBox.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -70,9 +71,24 @@ TCanvas& TPaintBox::Canvas() {
     return *FCanvas;
 }
 
-void TPaintBox::paintEvent(QPaintEvent*) {
+namespace {
+TRect TRectOf(const QRect& r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+} // namespace
+
+TRect TPaintBox::PaintRect() const {
+    return TRectOf(FCanvas->Painter ? FPaintRect : rect());
+}
+
+TRect TPaintBox::VisibleRect() const {
+    return TRectOf(visibleRegion().boundingRect());
+}
+
+void TPaintBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     FCanvas->Painter = &painter;
+    FPaintRect = event->rect();
     if (FCanvas->Pending)
         FCanvas->Pending(painter);
     else if (OnPaint)

@@ -18,6 +18,10 @@ public:
     ~TPaintBox() override;
 
     TCanvas& Canvas();
+    // While OnPaint runs, the part of the box to be drawn; the whole box otherwise.
+    TRect PaintRect() const;
+    // The part of the box that its window shows on the screen now: empty while hidden.
+    TRect VisibleRect() const;
 
     // Called when the box must be drawn again (shown, uncovered, restored).
     std::function<void()> OnPaint;
@@ -36,6 +40,7 @@ private:
     class TPaintBoxCanvas;
     friend class TPaintBoxCanvas;
     std::unique_ptr<TPaintBoxCanvas> FCanvas;
+    QRect FPaintRect;
 };
 
 } // namespace brikkado

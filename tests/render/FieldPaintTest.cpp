@@ -277,6 +277,70 @@ TEST_F(Render, ChangesDrawnOntoTheFrameBeforeGiveTheWholeFrame) {
     }
 }
 
+// Where the screen shows only part of the field (a window that scrolls it), a frame draws and
+// copies only what changed inside that part; what changed outside is drawn once it comes
+// into view, so that the screen always shows the whole frame where it shows the field.
+// Boards of several tiles, the view scrolled, resized or hidden between frames, pictures
+// changed now and then.
+TEST_F(Render, WhatChangedOutOfViewIsDrawnWhenItComesIntoView) {
+    std::mt19937 rng(2027);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    const auto inside = [](const TRect& a, const TRect& b) {
+        return a.Left >= b.Left && a.Top >= b.Top && a.Right <= b.Right && a.Bottom <= b.Bottom;
+    };
+    for (int round = 0; round < 60; ++round) {
+        const int w = 10 + pick(40), h = 10 + pick(40), bw = 3 + pick(9), bh = 3 + pick(9);
+        const int pw = w * bw, ph = h * bh;
+        TField board;
+        board.SetSize(w, h);
+        for (int i = 0; i < w * h; ++i) board.SetCell(i % w, i / w, 1 + pick(3));
+        RandomBackground(pick, pw, ph, false);
+        TBitmap screen; // what the player sees of the field, wherever the view lay
+        screen.SetSize(pw, ph);
+        const QRect whole(0, 0, pw, ph);
+        // The frame as a whole render gives it, the game's own buffer left as it was.
+        const auto expected = [&](int dx, int dy) {
+            std::unique_ptr<TBitmap> kept = std::move(FieldPaint.FieldBitmap);
+            const TDrawnFrame drawn = FieldPaint.Drawn;
+            RenderField(board, bw, bh, dx, dy, false);
+            const QImage frame = FieldPaint.FieldBitmap->Image().copy();
+            FieldPaint.FieldBitmap = std::move(kept);
+            FieldPaint.Drawn = drawn;
+            return frame;
+        };
+        int dx = 0, dy = 0;
+        DrawFieldChanges(board, screen.Canvas(), bw, bh, dx, dy, {}, {0, 0, pw / 2, ph / 2});
+        for (int step = 0; step < 12; ++step) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " step " << step);
+            const int left = pick(pw), top = pick(ph);
+            TRect view{left, top, left + 1 + pick(pw - left), top + 1 + pick(ph - top)};
+            if (pick(6) == 0) view = {0, 0, 0, 0}; // hidden
+            // The view moved: what comes into view is painted from the buffer.
+            RenderOwed(board, view);
+            const QRect seen(view.Left, view.Top, view.Right - view.Left, view.Bottom - view.Top);
+            if (!seen.isEmpty())
+                screen.Canvas().Draw(view.Left, view.Top, FieldPaint.FieldBitmap->Image(), view);
+            for (int i = pick(3 * w); i > 0; --i) {
+                std::int32_t v = pick(4) == 0 ? 0 : 1 + pick(3);
+                if (pick(8) == 0) v |= MarkedBit;
+                board.SetCell(pick(w), pick(h), v);
+            }
+            if (pick(10) == 0) FieldPaint.Colors[1 + pick(9)] = TColor(rng() & 0xFFFFFF);
+            dx = pick(2 * bw) - bw / 2, dy = pick(bh + 1);
+            const TRect part = DrawFieldChanges(board, screen.Canvas(), bw, bh, dx, dy, {}, view);
+            if (part.Left < part.Right) {
+                ASSERT_TRUE(inside(part, view)) << "copied out of view";
+            }
+            if (!seen.isEmpty()) {
+                ASSERT_EQ(screen.Image().copy(seen), expected(dx, dy).copy(seen));
+            }
+        }
+        RenderOwed(board, Everywhere);
+        ASSERT_EQ(FieldPaint.FieldBitmap->Image().copy(whole), expected(dx, dy).copy(whole))
+            << "round " << round;
+    }
+}
+
 // What is copied: the columns of a fall, the part right of the gap in a shift, the whole
 // field for a frame drawn from anything new.
 TEST_F(Render, OnlyThePartThatCanChangeIsCopied) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "model/Random.h"
+#include "render/FieldChanges.h"
 #include "render/FieldPaint.h"
 #include "tests/BmpFiles.h"
 #include "tests/BoardText.h"
@@ -94,15 +95,24 @@ protected:
     }
 
     // Starts the windows on a field of the board's size, then lays the board out as the
-    // game's first position and draws it.
+    // game's first position and draws it in the window, shown: the game draws what the
+    // screen shows.
     TMainForm& Start(const BoardText& rows, const std::string& settings) {
         Start("FWidth=" + std::to_string(rows[0].size()) +
               "\nFHeight=" + std::to_string(rows.size()) + "\n" + settings);
         TField& board = MainForm->GameBoard();
         SetBoard(board, rows);
         board.SaveState();
+        MainForm->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(MainForm)); // its first paint done
         MainForm->DrawBoard(0, 0);
         return *MainForm;
+    }
+
+    // The whole frame in the back buffer, what lies outside the screen's view drawn too.
+    static PictureText WholeFrame() {
+        RenderOwed(MainForm->GameBoard(), Everywhere);
+        return Picture(*FieldPaint.FieldBitmap);
     }
 
     // The frame DrawField makes of the board at these offsets with the window's block size;

@@ -390,6 +390,46 @@ TEST_F(Game, AFieldLargerThanTheScreenScrolls) {
     EXPECT_EQ(area->verticalScrollBar()->value(), 0);
 }
 
+// A field larger than the screen draws what the window shows of a new game or an undo at
+// once, the rest as it scrolls into view: wherever the window is scrolled to, it shows the
+// current frame.
+TEST_F(Game, WhatScrollsIntoViewShowsTheCurrentFrame) {
+    TMainForm& form = Start("FWidth=99\nFHeight=99\nBWidth=20\nBHeight=20\nBitmapName=\n");
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* area = form.findChild<QScrollArea*>();
+    const auto frame = [&] {
+        std::unique_ptr<TBitmap> kept = std::move(FieldPaint.FieldBitmap);
+        const TDrawnFrame drawn = FieldPaint.Drawn;
+        RenderField(form.GameBoard(), 20, 20, 0, 0, false);
+        const QImage whole = FieldPaint.FieldBitmap->Image().copy();
+        FieldPaint.FieldBitmap = std::move(kept);
+        FieldPaint.Drawn = drawn;
+        return whole;
+    };
+    const auto shows = [&](const char* step) {
+        QCoreApplication::processEvents();
+        const QRect seen = form.Box()->visibleRegion().boundingRect();
+        EXPECT_EQ(form.Box()->grab(seen).toImage().convertToFormat(QImage::Format_RGB32),
+                  frame().copy(seen))
+            << step;
+    };
+    for (const auto& [step, act] :
+         std::initializer_list<std::pair<const char*, std::function<void()>>>{
+             {"a new game", [&] { form.BNewClick(); }},
+             {"a move", [&] { ClickCell(0, 98); }},
+             {"an undo", [&] { form.BUndoClick(); }}}) {
+        area->horizontalScrollBar()->setValue(0);
+        area->verticalScrollBar()->setValue(0);
+        act();
+        EXPECT_TRUE(FieldPaint.Drawn.Owed.Any()) << step << ": nothing left for later";
+        shows(step);
+        area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        shows(step);
+    }
+}
+
 // The background is fitted to the field the tiles make, not to the block size in the file.
 TEST_F(Game, TilesSetTheBlockSize) {
     test::WriteFile("Tiles40.bmp", test::BmpBytes(40, 360, 24, [](int x, int y) {
@@ -406,9 +446,9 @@ TEST_F(Game, TilesSetTheBlockSize) {
     EXPECT_EQ(FieldPaint.BackBitmap->Image().size(), QSize(10 * 40, 16 * 40));
 }
 
-// The start draws its first frame without the background picture, which no cell of a new
-// game shows, and loads it once that frame is on the screen; a move before then finds it
-// loaded all the same.
+// A new game, at the start and after the dialog's OK, draws its first frame without the
+// background picture, which no cell of a new game shows, and loads it once that frame is on
+// the screen; a move before then finds it loaded all the same.
 TEST_F(Game, TheBackgroundFollowsTheFirstFrame) {
     QImage picture(100, 80, QImage::Format_RGB32);
     for (int y = 0; y < 80; ++y)
@@ -416,6 +456,18 @@ TEST_F(Game, TheBackgroundFollowsTheFirstFrame) {
     ASSERT_TRUE(picture.save("back.jpg"));
     WriteFile("Brikkado.ini", "[Brikkado]\nFWidth=4\nFHeight=3\nBWidth=20\nBHeight=20\n"
                               "BitmapName=\nBackground=back.jpg\n");
+    const auto groupGoes = [] {
+        TField& board = MainForm->GameBoard();
+        test::SetBoard(board, {"AABC", "BCAB", "CABC"});
+        board.SaveState();
+        ClickCell(0, 0);
+        ASSERT_TRUE(FieldPaint.BackBitmap);
+        EXPECT_EQ(FieldPaint.BackBitmap->Image().size(), QSize(4 * 20, 3 * 20));
+        WholeFrame();
+        const QImage frame = FieldPaint.FieldBitmap->Image();
+        EXPECT_EQ(frame.pixel(5, 5), FieldPaint.BackBitmap->Image().pixel(5, 5));
+        EXPECT_NE(frame.pixel(5, 5), QColorOf(FieldPaint.Colors[0]).rgb());
+    };
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown ? "the first frame shown" : "a move first");
         Stop();
@@ -423,26 +475,25 @@ TEST_F(Game, TheBackgroundFollowsTheFirstFrame) {
         MainForm = new TMainForm;
         MainForm->FormCreate();
         EXPECT_FALSE(FieldPaint.BackBitmap);
-        const test::PictureText first = test::Picture(*FieldPaint.FieldBitmap);
+        const test::PictureText first = WholeFrame();
         if (shown) {
             MainForm->show();
             for (int i = 0; i < 100 && !FieldPaint.BackBitmap; ++i) QTest::qWait(10);
-        } else {
+            ASSERT_TRUE(FieldPaint.BackBitmap);
+            // The same first frame as with the picture behind it.
             MainForm->DrawBoard(0, 0);
+            EXPECT_EQ(WholeFrame(), first);
+            // The dialog's OK: a new game, its frame first again.
+            MainForm->FWidth = 5;
+            MainForm->Relayout();
+            EXPECT_FALSE(FieldPaint.BackBitmap);
+            for (int i = 0; i < 100 && !FieldPaint.BackBitmap; ++i) QTest::qWait(10);
+            ASSERT_TRUE(FieldPaint.BackBitmap);
+            EXPECT_EQ(FieldPaint.BackBitmap->Image().size(), QSize(5 * 20, 3 * 20));
+            MainForm->FWidth = 4;
+            MainForm->Relayout();
         }
-        ASSERT_TRUE(FieldPaint.BackBitmap);
-        EXPECT_EQ(FieldPaint.BackBitmap->Image().size(), QSize(4 * 20, 3 * 20));
-        // The same first frame as with the picture behind it.
-        MainForm->DrawBoard(0, 0);
-        EXPECT_EQ(test::Picture(*FieldPaint.FieldBitmap), first);
-        // Where a group went, the picture shows.
-        TField& board = MainForm->GameBoard();
-        test::SetBoard(board, {"AABC", "BCAB", "CABC"});
-        board.SaveState();
-        ClickCell(0, 0);
-        const QImage frame = FieldPaint.FieldBitmap->Image();
-        EXPECT_EQ(frame.pixel(5, 5), FieldPaint.BackBitmap->Image().pixel(5, 5));
-        EXPECT_NE(frame.pixel(5, 5), QColorOf(FieldPaint.Colors[0]).rgb());
+        groupGoes();
     }
 }
 
