@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -158,6 +159,66 @@ BENCHMARK(BM_MoveFrame)
     ->Args({99, 99, 0})
     ->Args({99, 99, 1})
     ->Unit(benchmark::kMillisecond);
+
+// A move of the largest group through the window, paced as the game paces it, on whatever
+// screen Qt is given (offscreen, Xvfb, a Wayland compositor): over_frames is the move's time
+// over its frames' refreshes after the first (1 where every frame lands on its refresh), for
+// the slowest move and on average,
+// late the frames shown more than a twentieth of a refresh after the one before, max_gap
+// the longest time between two frames shown (frames that change nothing in view show none).
+void BM_MoveOnTheScreen(benchmark::State& state) {
+    const int colours = int(state.range(2));
+    TWindow window(int(state.range(0)), int(state.range(1)));
+    MainForm->FColors = colours;
+    int col = 0, row = 0;
+    StartGame(col, row);
+    QCoreApplication::processEvents();
+    const qreal rate = MainForm->screen()->refreshRate();
+    const double interval = 1 / (rate >= 1 && rate <= 1000 ? rate : 60);
+    using TClock = std::chrono::steady_clock;
+    std::vector<TClock::time_point> shown;
+    QObject::connect(MainForm->Box(), &TPaintBox::FrameShown, MainForm,
+                     [&] { shown.push_back(TClock::now()); });
+    int frames = 0; // every frame the move draws, whether the window shows a change or not
+    {
+        TField board = MainForm->GameBoard();
+        board.MarkGroup(col, row);
+        Collapse(board, MainForm->BWidth, MainForm->BHeight, MainForm->AnimSpeed,
+                 [&](int, int) { ++frames; });
+    }
+    double over = 0, sum = 0, gap = 0;
+    int late = 0;
+    for (auto _ : state) {
+        shown.clear();
+        const TClock::time_point start = TClock::now();
+        MainForm->BoxMouseDown(Qt::LeftButton, {}, col * MainForm->BWidth, row * MainForm->BHeight);
+        const double elapsed = std::chrono::duration<double>(TClock::now() - start).count();
+        state.PauseTiming();
+        over = std::max(over, elapsed / ((frames - 1) * interval));
+        sum += elapsed / ((frames - 1) * interval);
+        for (std::size_t i = 1; i < shown.size(); ++i) {
+            const double apart = std::chrono::duration<double>(shown[i] - shown[i - 1]).count();
+            gap = std::max(gap, apart);
+            if (apart > interval * 1.05) ++late;
+        }
+        MainForm->BUndoClick();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["over_frames"] = over;
+    state.counters["mean_over_frames"] = sum / double(state.iterations());
+    state.counters["frames"] = frames;
+    state.counters["late"] = double(late) / double(state.iterations());
+    state.counters["max_gap_ms"] = gap * 1e3;
+    state.counters["refresh_hz"] = 1 / interval;
+}
+BENCHMARK(BM_MoveOnTheScreen)
+    ->ArgNames({"side", "block", "colours"})
+    ->Args({0, 0, 5})
+    ->Args({30, 32, 5})
+    ->Args({99, 99, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // A field of kB from the process's status: VmRSS (resident now) or VmHWM (its peak).
 double ResidentMB(const char* field) {
