@@ -204,6 +204,28 @@ int BlocksLeft(const TField& board) {
     return left;
 }
 
+int GroupSize(const TField& board, int col, int row) {
+    const std::int32_t start = board.GetCell(col, row);
+    if (start <= 0) return 0;
+    const int w = board.Width();
+    std::vector<bool> seen(std::size_t(board.Count()));
+    std::vector<int> pending{col + row * w};
+    seen[std::size_t(pending.back())] = true;
+    int count = 1;
+    while (!pending.empty()) {
+        const int c = pending.back() % w, r = pending.back() / w;
+        pending.pop_back();
+        const int neighbours[4][2] = {{c - 1, r}, {c + 1, r}, {c, r - 1}, {c, r + 1}};
+        for (const auto& [nc, nr] : neighbours) {
+            if (board.GetCell(nc, nr) != start || seen[std::size_t(nc + nr * w)]) continue;
+            seen[std::size_t(nc + nr * w)] = true;
+            ++count;
+            pending.push_back(nc + nr * w);
+        }
+    }
+    return count;
+}
+
 void Collapse(TField& board, int blockWidth, int blockHeight, int step, const TDrawFrame& draw) {
     board.ClearMarked();
     draw(0, 0);

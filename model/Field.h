@@ -84,6 +84,10 @@ bool HasRemovableGroup(const TField& board);
 // The cells that hold something: the blocks left when no move is.
 int BlocksLeft(const TField& board);
 
+// How many blocks MarkGroup would mark from that cell (0 for an empty cell), the board left
+// as it is.
+int GroupSize(const TField& board, int col, int row);
+
 // Draws the board with its marked cells displaced dx pixels to the left and dy pixels down.
 using TDrawFrame = std::function<void(int dx, int dy)>;
 

@@ -34,12 +34,12 @@ struct TIntegerSetting {
     bool SizesTheField;
 };
 inline constexpr TIntegerSetting IntegerSettings[] = {
-    {"FWidth", &TSettings::FWidth, 1, 99, "Spielfeldbreite", true},
-    {"FHeight", &TSettings::FHeight, 1, 99, "Spielfeldhöhe", true},
-    {"BWidth", &TSettings::BWidth, 4, 99, "Blockbreite", true},
-    {"BHeight", &TSettings::BHeight, 4, 99, "Blockhöhe", true},
-    {"FColors", &TSettings::FColors, 2, MaxColors, "Anzahl der Farben", false},
-    {"AnimSpeed", &TSettings::AnimSpeed, 1, 100, "Animationsgeschwindigkeit", false},
+    {"FWidth", &TSettings::FWidth, 1, 99, "Spielfeldgröße: Breite", true},
+    {"FHeight", &TSettings::FHeight, 1, 99, "Spielfeldgröße: Höhe", true},
+    {"BWidth", &TSettings::BWidth, 4, 99, "Blockgröße: Breite", true},
+    {"BHeight", &TSettings::BHeight, 4, 99, "Blockgröße: Höhe", true},
+    {"FColors", &TSettings::FColors, 2, MaxColors, "Farben", false},
+    {"AnimSpeed", &TSettings::AnimSpeed, 1, 100, "Animationen: Geschwindigkeit", false},
 };
 
 // The table's row of an integer setting.

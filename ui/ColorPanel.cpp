@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "ui/Accessible.h"
+#include "ui/ColorWords.h"
 
 namespace brikkado {
 
@@ -49,7 +50,7 @@ void TColorPanel::SetColor(TColor color) {
 }
 
 QString TColorPanel::AccessibleText() const {
-    return toolTip() + ", " + QColorOf(FColor).name().toUpper();
+    return toolTip() + ": " + ColorWord(FColor) + ", " + QColorOf(FColor).name().toUpper();
 }
 
 void TColorPanel::mouseReleaseEvent(QMouseEvent* event) {

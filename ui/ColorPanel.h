@@ -1,5 +1,6 @@
 // A panel showing one colour of the table; a click on it asks for another. A screen reader
-// knows it as a button named by its tool tip and its colour, whose press asks as a click does.
+// knows it as a button named by its tool tip and its colour, in words and as its code, whose
+// press asks as a click does.
 #pragma once
 
 #include <QFrame>
@@ -14,7 +15,7 @@ public:
     explicit TColorPanel(QWidget* parent);
     TColor Color() const { return FColor; }
     void SetColor(TColor color);
-    // "<tool tip>, #RRGGBB"
+    // "<tool tip>: <colour in words>, #RRGGBB"
     QString AccessibleText() const;
 
 signals:

@@ -30,6 +30,8 @@
 #include "render/FieldPaint.h"
 #include "render/LoadPictures.h"
 #include "ui/Announcer.h"
+#include "ui/ColorWords.h"
+#include "ui/FieldAccessible.h"
 #include "ui/FixedSize.h"
 #include "ui/Setup.h"
 #include "ui/StatusTexts.h"
@@ -55,6 +57,38 @@ constexpr int MinWindowWidth = 160;
 constexpr int PanelFrame = 2 + 2 + 1;
 constexpr int GlyphSize = 16;
 
+// WCAG's relative luminance and contrast ratio.
+double Luminance(const QColor& c) {
+    const auto linear = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A glyph none of whose pixels stands out 3:1 from the tool bar (navy on a dark palette's bar)
+// is drawn in the palette's button text colour instead, its shape kept; any other as it is.
+QPixmap Legible(const QPixmap& glyph) {
+    const QPalette palette = QGuiApplication::palette();
+    const QColor bar = palette.color(QPalette::Button), ink = palette.color(QPalette::ButtonText);
+    QImage image = glyph.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255 &&
+                Contrast(QColor::fromRgb(image.pixel(x, y)), bar) >= 3)
+                return glyph;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qAlpha(p) != 0)
+                image.setPixel(x, y, qRgba(ink.red(), ink.green(), ink.blue(), qAlpha(p)));
+        }
+    return QPixmap::fromImage(image);
+}
+
 // A 16-pixel glyph for screens of 1.5, 2 and 3 device pixels a pixel too, each of its pixels
 // widened to whole device pixels: scaled smoothly, its edges would blur into new colours.
 // Each size is made when it is first asked for, not while the window is built.
@@ -63,7 +97,8 @@ public:
     explicit TCrispGlyph(QIcon glyph) : FGlyph(std::move(glyph)) {}
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        const QPixmap plain = FGlyph.pixmap(QSize(GlyphSize, GlyphSize), 1.0, mode, state);
+        const QPixmap glyph = FGlyph.pixmap(QSize(GlyphSize, GlyphSize), 1.0, mode, state);
+        const QPixmap plain = mode == QIcon::Disabled ? glyph : Legible(glyph);
         return size == plain.size()
                    ? plain
                    : plain.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
@@ -114,22 +149,35 @@ TMainForm::TMainForm(QWidget* parent)
         {FUi->BUndo, "Zug zurücknehmen", "Nimmt den letzten Zug zurück."},
         {FUi->BRedo, "Zug wiederholen", "Wiederholt den zurückgenommenen Zug."},
     };
+    // Reached by Tab, as every control.
     for (const auto& b : buttons) {
         QWidget* button = FUi->Toolz->widgetForAction(b.Action);
         button->setFixedSize(23, 22);
         button->setAccessibleName(b.Name);
         button->setAccessibleDescription(b.Description);
+        button->setFocusPolicy(Qt::TabFocus);
     }
-    // The field holds the focus, though it answers no key. What the status line says is spoken
-    // as it changes (after a move, a new game, the game's end), once.
+    // The field holds the focus, though it answers no key; a screen reader finds its cells
+    // and plays them. What the status line says is spoken as it changes (after a move, a new
+    // game, the game's end), once.
+    MakeFieldAccessible(
+        *FUi->Box,
+        {[this] { return Board ? QSize(FWidth, FHeight) : QSize(); },
+         [this](int c, int r) { return QRect(c * BWidth, r * BHeight, BWidth, BHeight); },
+         [this](int c, int r) { return CellName(c, r); },
+         [this](int c, int r) { return CellDescription(c, r); },
+         [this](int c, int r) {
+             FUi->Box->OnMouseDown(Qt::LeftButton, {}, c * BWidth, r * BHeight);
+         }});
     FUi->Box->setAccessibleName("Spielfeld");
     FUi->Box->setAccessibleDescription(
         QString("Ein Klick entfernt eine Gruppe von %1 oder mehr Steinen einer Farbe.")
             .arg(LeastGroup));
     FUi->Box->setFocusPolicy(Qt::StrongFocus);
     FUi->PBox->setFocusPolicy(Qt::NoFocus);
+    FAnnouncer = new TAnnouncer(this);
     connect(FUi->Status, &QStatusBar::messageChanged, FUi->Status,
-            [status = FUi->Status, announcer = new TAnnouncer(this)](const QString& text) {
+            [status = FUi->Status, announcer = FAnnouncer](const QString& text) {
                 if (text == status->accessibleName()) return;
                 status->setAccessibleName(text);
                 announcer->Announce(text);
@@ -349,10 +397,12 @@ QSize TMainForm::FrameExtras() const {
     return {border, border + (untold ? 2 : 1) * title};
 }
 
-// The frame decides how much of the screen the contents may have.
+// The frame decides how much of the screen the contents may have. The start's status is
+// spoken once the window is there to speak from.
 void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     FitToScreen();
+    if (!std::exchange(FShownOnce, true)) FAnnouncer->Announce(FUi->Status->currentMessage());
 }
 
 // The window's size is the field's. Where a title bar offers to maximise it anyway (Qt's own
@@ -369,12 +419,30 @@ void TMainForm::moveEvent(QMoveEvent* event) {
     if (FrameExtras() != FFittedFrame) FitToScreen();
 }
 
+// A second new game in a row shows the same text: it is spoken all the same.
 void TMainForm::BNewClick() {
     Board->NewGame(FWidth, FHeight, FColors);
     DrawBoard(0, 0);
     BestGroup = 0;
-    FUi->Status->showMessage(NewGameText(FWidth, FHeight));
+    const QString text = NewGameText(FWidth, FHeight);
+    if (text == FUi->Status->currentMessage()) FAnnouncer->Announce(text);
+    FUi->Status->showMessage(text);
     CheckGameOver();
+}
+
+// A cell as a screen reader names it: its block's colour in words (or "leer"), its row and
+// column; and the size of its group.
+QString TMainForm::CellName(int column, int row) const {
+    const int cell = Board->GetCell(column, row) & ~MarkedBit;
+    const QString what =
+        cell >= 1 && cell <= MaxColors ? ColorWord(FieldPaint.Colors[cell]) : QString("leer");
+    return QString("%1, Zeile %2, Spalte %3").arg(what).arg(row + 1).arg(column + 1);
+}
+
+QString TMainForm::CellDescription(int column, int row) const {
+    const int size = GroupSize(*Board, column, row);
+    if (size == 0) return {};
+    return size == 1 ? QString("Einzelner Stein") : QString("Gruppe von %1 Steinen").arg(size);
 }
 
 // A new game, an undo and a redo draw what changed where the screen shows it, the rest as it
@@ -382,6 +450,7 @@ void TMainForm::BNewClick() {
 void TMainForm::DrawBoard(int dx, int dy) {
     DrawFieldChanges(*Board, FUi->Box->Canvas(), BWidth, BHeight, dx, dy, {},
                      FUi->Box->VisibleRect());
+    FieldCellsChanged(*FUi->Box);
 }
 
 void TMainForm::LoadDueBackground() {
@@ -421,6 +490,7 @@ void TMainForm::BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
         Collapse(*Board, BWidth, BHeight, AnimSpeed,
                  [this](int dx, int dy) { DrawMoveFrame(dx, dy); });
     }
+    FieldCellsChanged(*FUi->Box);
     CheckGameOver();
     if (FEndAfterMove) return QCoreApplication::quit();
     TakeUpHeldInput();
@@ -483,17 +553,20 @@ void TMainForm::ShowSettingsIn(TSetupForm& dialog) {
                     });
 }
 
-// A position of the game may show the background: it is there before.
+// A position of the game may show the background: it is there before. The status line
+// keeps its text; what happened is spoken.
 void TMainForm::BUndoClick() {
     if (!Board->Undo()) return;
     LoadDueBackground();
     DrawBoard(0, 0);
+    FAnnouncer->Announce(QString("Zug Nr. %1 zurückgenommen").arg(Board->HistoryPos() + 1));
 }
 
 void TMainForm::BRedoClick() {
     if (!Board->Redo()) return;
     LoadDueBackground();
     DrawBoard(0, 0);
+    FAnnouncer->Announce(QString("Zug Nr. %1 wiederholt").arg(Board->HistoryPos()));
 }
 
 // What comes into view is drawn first where the field owes it.

@@ -19,6 +19,7 @@ class TMainForm;
 
 namespace brikkado {
 
+class TAnnouncer;
 class TSetupForm;
 
 class TMainForm : public QMainWindow, public TSettings {
@@ -91,6 +92,8 @@ private:
     void DrawMoveFrame(int dx, int dy);
     void WhenIdle(std::function<void()> work);
     void TakeUpHeldInput();
+    QString CellName(int column, int row) const;
+    QString CellDescription(int column, int row) const;
 
     std::unique_ptr<Ui::TMainForm> FUi;
     std::unique_ptr<TField> Board;
@@ -102,7 +105,9 @@ private:
     std::deque<std::function<void()>> FHeldInput; // came during a move, in its order
     bool FTakeUpPosted = false;
     bool FClosedByPlayer = false;
-    bool FBackgroundDue = false; // the background picture waits for the new game's frame
+    bool FShownOnce = false;
+    TAnnouncer* FAnnouncer = nullptr; // what the screen reader is to say
+    bool FBackgroundDue = false;      // the background picture waits for the new game's frame
     TFramePacer FPacer;
 };
 

@@ -30,8 +30,8 @@ void TUpDown::SetAssociate(QLineEdit* edit) {
 void TUpDown::SetAccessibleName(const QString& name) {
     setAccessibleName(name);
     if (FEdit) FEdit->setAccessibleName(name);
-    FUp->setAccessibleName(name + ": Mehr");
-    FDown->setAccessibleName(name + ": Weniger");
+    FUp->setAccessibleName(name + ", mehr");
+    FDown->setAccessibleName(name + ", weniger");
 }
 
 void TUpDown::DescribeRange() {

@@ -35,8 +35,8 @@ public:
     // One step up or down, as the arrows and the arrow keys make it.
     void Step(bool up);
 
-    // What a screen reader calls the number: the edit by it, the arrows "<name>: Mehr" and
-    // "<name>: Weniger"; the edit's description tells the range.
+    // What a screen reader calls the number: the edit by it, the arrows "<name>, mehr" and
+    // "<name>, weniger"; the edit's description tells the range.
     void SetAccessibleName(const QString& name);
 
 signals:

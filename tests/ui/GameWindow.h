@@ -43,8 +43,10 @@ inline QStringList UnnamedControls(QWidget& window) {
             !state.invisible && (state.focusable || (action && !action->actionNames().isEmpty()));
         if (face->object() == &window || !reachable) continue;
         const QString name = face->text(QAccessible::Name);
-        const QString what = QString("%1 %2").arg(face->object()->metaObject()->className(),
-                                                  face->object()->objectName());
+        const QObject* object = face->object(); // none for the field's cells
+        const QString what =
+            object ? QString("%1 %2").arg(object->metaObject()->className(), object->objectName())
+                   : "the cell " + face->text(QAccessible::Name);
         if (name.isEmpty())
             wrong << what + " has no name";
         else if (names.contains(name))

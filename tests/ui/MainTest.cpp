@@ -18,11 +18,13 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 
 #include "tests/ui/GameWindow.h"
 #include "ui/Announcer.h"
+#include "ui/ColorWords.h"
 #include "ui/StatusTexts.h"
 #include "ui/UpDown.h"
 
@@ -35,6 +37,21 @@ using test::BoardText;
 // A board with one group of four (the B cells) whose removal makes one block fall one row
 // and one column shift one place: rows A B A / B B A / A B A.
 const BoardText OneFallOneShift = {"ABA", "BBA", "ABA"};
+
+// The default colours and the plain ones by the names a player gives them.
+TEST(ColorWords, NameTheNearestColour) {
+    const QStringList defaults = {"Nachtblau", "Rot",  "Grün",     "Blau",  "Türkis",
+                                  "Magenta",   "Gelb", "Hellgrau", "Beige", "Hellblau"};
+    for (int k = 0; k <= MaxColors; ++k)
+        EXPECT_EQ(ColorWord(DefaultColors[std::size_t(k)]), defaults[k]) << k;
+    const std::pair<TColor, const char*> plain[] = {
+        {0x000000, "Schwarz"}, {0xFFFFFF, "Weiß"},       {0x0000FF, "Rot"},
+        {0x00FF00, "Grün"},    {0xFF0000, "Blau"},       {0x00FFFF, "Gelb"},
+        {0x0080FF, "Orange"},  {0x800000, "Dunkelblau"}, {0x808080, "Grau"},
+    };
+    for (const auto& [colour, word] : plain)
+        EXPECT_EQ(ColorWord(colour), QString::fromUtf8(word)) << std::hex << colour;
+}
 
 TEST(StatusTexts, SayWhatHappenedInTheGamesOwnWords) {
     EXPECT_EQ(NewGameText(10, 16), "Neues Spiel 10x16 gestartet.");
@@ -730,6 +747,133 @@ TEST_F(Game, AScreenReaderNamesEveryControl) {
     ClickCell(0, 2);
     EXPECT_EQ(notice->text(QAccessible::Name), "Game Over – 0 Steine übrig");
     EXPECT_EQ(name(form.findChild<QStatusBar*>()), "Game Over – 0 Steine übrig");
+}
+
+// What the notification says each time it shows, as a screen reader hears it.
+class Heard final : public QObject {
+public:
+    explicit Heard(QWidget* notice) { notice->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) Said << static_cast<QWidget*>(watched)->accessibleName();
+        return false;
+    }
+    QStringList Said;
+};
+
+// The field is a table of cells for a screen reader: each at its place on the screen, named
+// by its colour in words with its row and column, its group's size described, and pressed as
+// a click plays it, from the event loop; after a move the cells are the new position's.
+TEST_F(Game, AScreenReaderReviewsAndPlaysTheFieldByItsCells) {
+    TMainForm& form = Start({"AB.", "AAB", "BBB"}, "BitmapName=\nBWidth=20\nBHeight=20\n"
+                                                   "AnimSpeed=100\n");
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(form.Box());
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->role(), QAccessible::Table);
+    QAccessibleTableInterface* table = field->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->columnCount(), 3);
+    EXPECT_EQ(field->childCount(), 9);
+    const auto cell = [&](int row, int column) { return table->cellAt(row, column); };
+    const struct {
+        int Row, Column;
+        const char *Name, *Description;
+    } cells[] = {
+        {0, 0, "Rot, Zeile 1, Spalte 1", "Gruppe von 3 Steinen"},
+        {0, 1, "Grün, Zeile 1, Spalte 2", "Einzelner Stein"},
+        {0, 2, "leer, Zeile 1, Spalte 3", ""},
+        {2, 0, "Grün, Zeile 3, Spalte 1", "Gruppe von 4 Steinen"},
+    };
+    for (const auto& c : cells) {
+        QAccessibleInterface* face = cell(c.Row, c.Column);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), QAccessible::Cell);
+        EXPECT_EQ(face->text(QAccessible::Name), QString::fromUtf8(c.Name));
+        EXPECT_EQ(face->text(QAccessible::Description), QString::fromUtf8(c.Description));
+        EXPECT_EQ(face->rect(),
+                  QRect(form.Box()->mapToGlobal(QPoint(c.Column * 20, c.Row * 20)), QSize(20, 20)));
+        EXPECT_EQ(field->indexOfChild(face), c.Row * 3 + c.Column);
+        EXPECT_EQ(face->tableCellInterface()->rowIndex(), c.Row);
+    }
+    EXPECT_EQ(field->childAt(cell(2, 1)->rect().center().x(), cell(2, 1)->rect().center().y()),
+              cell(2, 1));
+    // Pressed, the cell plays once the request has returned.
+    cell(2, 0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(form.GameBoard().HistoryPos(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.GameBoard().HistoryPos(), 1);
+    EXPECT_EQ(test::Text(form.GameBoard()), (BoardText{"...", "AB.", "AA."}));
+    EXPECT_EQ(cell(0, 0)->text(QAccessible::Name), "leer, Zeile 1, Spalte 1");
+    EXPECT_EQ(cell(2, 1)->text(QAccessible::Name), "Rot, Zeile 3, Spalte 2");
+    EXPECT_EQ(cell(2, 1)->text(QAccessible::Description), "Gruppe von 3 Steinen");
+}
+
+// Undo, redo and a new game, even one like the game before, are told as a move is.
+TEST_F(Game, UndoRedoAndEveryNewGameAreTold) {
+    TMainForm& form = Start(OneFallOneShift, "BitmapName=\nAnimSpeed=100\nFColors=2\n");
+    ClickCell(1, 1);
+    Heard heard(form.findChild<TAnnouncer*>());
+    form.BUndoClick();
+    form.BRedoClick();
+    form.BNewClick();
+    form.BNewClick();
+    EXPECT_EQ(heard.Said,
+              QStringList({"Zug Nr. 1 zurückgenommen", "Zug Nr. 1 wiederholt",
+                           "Neues Spiel 3x3 gestartet.", "Neues Spiel 3x3 gestartet."}));
+}
+
+// On a dark palette's tool bar the navy glyphs are drawn in the palette's text colour: every
+// glyph stands out 3:1 or more, in the light palette as it is.
+TEST_F(Game, TheToolGlyphsStandOutOnAnyPalette) {
+    TMainForm& form = Start(OneFallOneShift, "BitmapName=\n");
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    const auto luminance = [](const QColor& c) {
+        const auto f = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * f(c.redF()) + 0.7152 * f(c.greenF()) + 0.0722 * f(c.blueF());
+    };
+    const auto* bar = form.findChild<QToolBar*>();
+    for (const QPalette& palette : {light, dark}) {
+        QApplication::setPalette(palette);
+        const double back = luminance(palette.color(QPalette::Button));
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator()) continue;
+            const QImage glyph = action->icon().pixmap(QSize(16, 16)).toImage();
+            double best = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    if (qAlpha(glyph.pixel(x, y)) < 255) continue;
+                    const double ink = luminance(QColor::fromRgb(glyph.pixel(x, y)));
+                    best =
+                        std::max(best, (std::max(ink, back) + 0.05) / (std::min(ink, back) + 0.05));
+                }
+            EXPECT_GE(best, 3.0) << action->objectName().toStdString() << " on "
+                                 << palette.color(QPalette::Button).name().toStdString();
+        }
+    }
+    QApplication::setPalette(light);
+}
+
+// Every control is reached by Tab, the tool buttons too.
+TEST_F(Game, TabReachesTheToolButtons) {
+    TMainForm& form = Start(OneFallOneShift, "BitmapName=\n");
+    QApplication::setActiveWindow(&form);
+    std::set<QWidget*> reached;
+    for (int i = 0; i < 6; ++i) {
+        reached.insert(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    const auto* bar = form.findChild<QToolBar*>();
+    for (QAction* action : bar->actions()) {
+        if (action->isSeparator()) continue;
+        EXPECT_TRUE(reached.count(bar->widgetForAction(action)))
+            << action->objectName().toStdString();
+    }
+    EXPECT_TRUE(reached.count(form.Box()));
 }
 
 TEST_F(Game, DatesAndQtsOwnTextsAreGerman) {

@@ -379,7 +379,7 @@ TEST_F(Dialog, AScreenReaderNamesEveryControl) {
     WhileOpen([&] {
         EXPECT_EQ(test::UnnamedControls(*SetupForm), QStringList());
         QAccessibleInterface* width = QAccessible::queryAccessibleInterface(Controls().EFWidth);
-        EXPECT_EQ(width->text(QAccessible::Name), "Spielfeldbreite");
+        EXPECT_EQ(width->text(QAccessible::Name), "Spielfeldgröße: Breite");
         EXPECT_EQ(width->text(QAccessible::Description), "Von 1 bis 99");
         EXPECT_EQ(
             QAccessible::queryAccessibleInterface(Controls().BBackground)->text(QAccessible::Name),
@@ -387,10 +387,10 @@ TEST_F(Dialog, AScreenReaderNamesEveryControl) {
         QAccessibleInterface* swatch =
             QAccessible::queryAccessibleInterface(SetupForm->ColorPanels[3]);
         EXPECT_EQ(swatch->role(), QAccessible::Button);
-        EXPECT_EQ(swatch->text(QAccessible::Name), "Farbe Nr. 3, #0000C0");
+        EXPECT_EQ(swatch->text(QAccessible::Name), "Farbe Nr. 3: Blau, #0000C0");
         EXPECT_EQ(QAccessible::queryAccessibleInterface(SetupForm->ColorPanels[0])
                       ->text(QAccessible::Name),
-                  "Hintergrundfarbe, #102030");
+                  "Hintergrundfarbe: Nachtblau, #102030");
         SetupForm->ShowColorDialog = [&asked](TColor&) { return ++asked, false; };
         swatch->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         EXPECT_EQ(asked, 0) << "the press returns before the colour dialog opens";
