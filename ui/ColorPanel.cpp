@@ -1,7 +1,9 @@
 #include "ui/ColorPanel.h"
 
 #include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "ui/Accessible.h"
 #include "ui/ColorWords.h"
@@ -38,6 +40,7 @@ TColorPanel::TColorPanel(QWidget* parent) : QFrame(parent) {
     setLineWidth(1);
     setAutoFillBackground(true);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus); // Tab reaches it; Space or Return asks as a click does
 }
 
 void TColorPanel::SetColor(TColor color) {
@@ -51,6 +54,33 @@ void TColorPanel::SetColor(TColor color) {
 
 QString TColorPanel::AccessibleText() const {
     return toolTip() + ": " + ColorWord(FColor) + ", " + QColorOf(FColor).name().toUpper();
+}
+
+void TColorPanel::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)
+        emit Clicked();
+    else
+        QFrame::keyPressEvent(event);
+}
+
+// With the focus, a frame in the palette's highlight inside the sunken edge.
+void TColorPanel::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawRect(rect().adjusted(2, 2, -2, -2));
+}
+
+void TColorPanel::focusInEvent(QFocusEvent* event) {
+    QFrame::focusInEvent(event);
+    update();
+}
+
+void TColorPanel::focusOutEvent(QFocusEvent* event) {
+    QFrame::focusOutEvent(event);
+    update();
 }
 
 void TColorPanel::mouseReleaseEvent(QMouseEvent* event) {

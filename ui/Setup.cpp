@@ -286,9 +286,13 @@ void TSetupForm::BBackgroundClick() {
     BOK->setEnabled(true);
 }
 
+// Closed, the colour dialog leaves the focus on the swatch it was asked from.
 void TSetupForm::ColorPanelClick(TColorPanel* sender) {
     TColor color = sender->Color();
-    if (!ShowColorDialog(color)) return;
+    const bool chosen = ShowColorDialog(color);
+    activateWindow();
+    sender->setFocus();
+    if (!chosen) return;
     sender->SetColor(color);
     BOK->setEnabled(true);
 }

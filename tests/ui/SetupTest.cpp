@@ -158,6 +158,29 @@ TEST_F(Dialog, AColourAloneStartsANewGameOfTheSameSize) {
     EXPECT_EQ(form.StatusText(), "Neues Spiel 6x3 gestartet.");
 }
 
+// A swatch is reached by Tab and asks by Space or Return; closed, the colour dialog leaves the
+// focus on it, wherever it had moved meanwhile.
+TEST_F(Dialog, ASwatchAsksByItsKeysAndKeepsTheFocus) {
+    Start("BitmapName=\n");
+    MainForm->show();
+    WhileOpen([&] {
+        TColorPanel* swatch = SetupForm->ColorPanels[2];
+        EXPECT_TRUE(swatch->focusPolicy() & Qt::TabFocus);
+        int asked = 0;
+        SetupForm->ShowColorDialog = [&](TColor&) {
+            ++asked;
+            Controls().EFWidth->setFocus(); // as the colour dialog's own controls take it
+            return false;
+        };
+        swatch->setFocus();
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+            QTest::keyClick(swatch, key);
+            EXPECT_EQ(SetupForm->focusWidget(), swatch);
+        }
+        EXPECT_EQ(asked, 2);
+    });
+}
+
 TEST_F(Dialog, AChosenStripSetsTheBlockSizeAtOnceAndDisablesCancel) {
     TMainForm& form = Start("FHeight=8\nBitmapName=\n");
     const std::string strip = Strip(48, "Holz48.bmp");
