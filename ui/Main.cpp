@@ -175,6 +175,7 @@ TMainForm::TMainForm(QWidget* parent)
             .arg(LeastGroup));
     FUi->Box->setFocusPolicy(Qt::StrongFocus);
     FUi->PBox->setFocusPolicy(Qt::NoFocus);
+    FUi->Box->installEventFilter(this);
     FAnnouncer = new TAnnouncer(this);
     connect(FUi->Status, &QStatusBar::messageChanged, FUi->Status,
             [status = FUi->Status, announcer = FAnnouncer](const QString& text) {
@@ -268,6 +269,24 @@ void TMainForm::FormDestroy() {
 
 void TMainForm::SaveConfirmed() {
     if (FKeepsSettings) SaveSettings(*this, FieldPaint.Colors);
+}
+
+// Reached by the keyboard, the field shows that it has the focus: its frame in the palette's
+// highlight, as wide as the sunken frame it stands for, so that nothing moves. A click, or the
+// focus going elsewhere, puts the sunken frame back; the field's own pixels are never touched.
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FUi->Box) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+                FUi->PBox->setStyleSheet(
+                    "QScrollArea#PBox { border: 2px solid palette(highlight); }");
+        } else if (type == QEvent::FocusOut || type == QEvent::MouseButtonPress) {
+            FUi->PBox->setStyleSheet(QString());
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // Only the window system's close is the player's (its close button, Alt+F4): the end of the

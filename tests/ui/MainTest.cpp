@@ -874,6 +874,18 @@ TEST_F(Game, TabReachesTheToolButtons) {
             << action->objectName().toStdString();
     }
     EXPECT_TRUE(reached.count(form.Box()));
+    // Reached by Tab, the field shows its focus in its frame, nothing moved; a click takes
+    // the mark away.
+    auto* area = form.findChild<QScrollArea*>();
+    const QPoint place = form.Box()->mapTo(&form, QPoint(0, 0));
+    const auto frame = [area] { return area->grab().toImage().pixel(0, 0); };
+    const QRgb plain = frame();
+    while (QApplication::focusWidget() != form.Box())
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(frame(), QApplication::palette().color(QPalette::Highlight).rgb());
+    EXPECT_EQ(form.Box()->mapTo(&form, QPoint(0, 0)), place);
+    ClickCell(2, 2);
+    EXPECT_EQ(frame(), plain);
 }
 
 TEST_F(Game, DatesAndQtsOwnTextsAreGerman) {
