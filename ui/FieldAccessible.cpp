@@ -225,6 +225,10 @@ void MakeFieldAccessible(QWidget& field, TFieldCells cells) {
     (void)installed;
     Fields()[&field] = std::move(cells);
     QObject::connect(&field, &QObject::destroyed, [&field] { Fields().erase(&field); });
+    // An interface made before (Qt makes one as the widget is built) gives way to this one.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&field);
+        made && !dynamic_cast<TFieldAccessible*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void FieldCellsChanged(QWidget& field) {

@@ -16,6 +16,7 @@
 #include "platform/FileNames.h"
 #include "render/FieldPaint.h"
 #include "render/LoadPictures.h"
+#include "ui/EditAccessible.h"
 #include "ui/FixedSize.h"
 #include "ui/UpDown.h"
 #include "ui_Setup.h"
@@ -50,6 +51,7 @@ public:
 TSetupForm::TSetupForm(QWidget* parent) : QDialog(parent), FUi(std::make_unique<Ui::TSetupForm>()) {
     FUi->setupUi(this);
     TakeControls();
+    for (QLineEdit* name : {EBitmap, EBackground}) MakeEditAccessible(*name);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     BindIntegerSettings();
@@ -88,6 +90,7 @@ void TSetupForm::BindIntegerSettings() {
         IntegerControls[i] = {setting.Field, upDown};
         upDown->SetMin(setting.Min);
         if (upDown != CFColors) upDown->SetMax(setting.Max);
+        MakeEditAccessible(*edit, upDown); // before anything asks for the edit's interface
         upDown->SetAssociate(edit);
         upDown->SetAccessibleName(QString::fromUtf8(setting.Name));
         connect(upDown, &TUpDown::Click, this, [this, upDown, sizes = setting.SizesTheField] {

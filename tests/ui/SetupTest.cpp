@@ -396,6 +396,48 @@ TEST_F(Dialog, TheControlsKeepTheirRangesAndHints) {
 
 // A screen reader finds every control by a name of its own, the numbers with their ranges,
 // and each colour swatch as a button named by its colour, whose press asks for another.
+// The number fields are spin buttons with their value and range, which a screen reader can
+// set as the arrows step it (the field's size foretold, OK enabled); every field gives its
+// whole text in one run of attributes.
+TEST_F(Dialog, AScreenReaderReadsAndSetsTheNumbersAndReadsNamesWhole) {
+    Start("BitmapName=Default32.bmp\n");
+    WhileOpen([&] {
+        QAccessibleInterface* width = QAccessible::queryAccessibleInterface(Controls().EFWidth);
+        EXPECT_EQ(width->role(), QAccessible::SpinBox);
+        QAccessibleValueInterface* value = width->valueInterface();
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->currentValue().toInt(), 10);
+        EXPECT_EQ(value->minimumValue().toInt(), 1);
+        EXPECT_EQ(value->maximumValue().toInt(), 99);
+        const QString before = Controls().LPixSize->text();
+        value->setCurrentValue(12);
+        EXPECT_EQ(Controls().EFWidth->text(), "12");
+        EXPECT_NE(Controls().LPixSize->text(), before) << "the size foretold anew";
+        EXPECT_TRUE(Controls().BOK->isEnabled());
+        value->setCurrentValue(500);
+        EXPECT_EQ(value->currentValue().toInt(), 99);
+        for (QLineEdit* edit : {Controls().EBitmap, Controls().EFHeight}) {
+            QAccessibleTextInterface* text =
+                QAccessible::queryAccessibleInterface(edit)->textInterface();
+            ASSERT_NE(text, nullptr);
+            const int count = text->characterCount();
+            for (const int offset : {0, count - 1, count}) {
+                int start = -1, end = -1;
+                text->attributes(offset, &start, &end);
+                EXPECT_EQ(std::pair(start, end), std::pair(0, count)) << offset;
+            }
+            EXPECT_EQ(text->text(0, count), edit->text());
+        }
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(Controls().EBitmap)->role(),
+                  QAccessible::EditableText);
+        int start = 0, end = 0;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(Controls().EBitmap)
+                      ->textInterface()
+                      ->textAtOffset(3, QAccessible::WordBoundary, &start, &end),
+                  "Default32");
+    });
+}
+
 TEST_F(Dialog, AScreenReaderNamesEveryControl) {
     Start("BitmapName=\n");
     int asked = 0;
