@@ -112,7 +112,8 @@ private:
 
 class TFieldAccessible final : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
-    explicit TFieldAccessible(QWidget* field) : QAccessibleWidget(field, QAccessible::Table) {}
+    explicit TFieldAccessible(QWidget* field)
+        : QAccessibleWidget(field, QAccessible::Table), FSize(Size()) {}
     ~TFieldAccessible() override { ForgetCells(); }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -178,6 +179,7 @@ public:
 
     void CellsChanged() {
         const QSize size = Size();
+        if (!FSize.isValid()) FSize = size; // made before the first game
         if (size != FSize) {
             FSize = size;
             ForgetCells();
@@ -209,7 +211,7 @@ private:
     }
 
     mutable std::unordered_map<int, QAccessible::Id> FCells; // the cells asked for
-    QSize FSize;
+    QSize FSize;                                             // the table's, as last told
 };
 
 QAccessibleInterface* FieldFactory(const QString&, QObject* object) {
