@@ -189,7 +189,7 @@ TMainForm::TMainForm(QWidget* parent)
         else
             action->setIcon(QIcon(new TCrispGlyph(action->icon())));
     }
-    FUi->Status->setFixedHeight(19);
+    FitStatusLine();
 
     // The panel's black shows in the field's one-pixel gap at its top left; wherever the
     // window is larger than the field (a narrow field, a maximised window), the window's own
@@ -428,9 +428,17 @@ void TMainForm::showEvent(QShowEvent* event) {
 // on a Wayland compositor without decorations) or the compositor makes it full screen or
 // tiles it, the window takes the size it is given, as the protocol wants, and the field
 // stays as it is; back to normal, the window fits the field again.
+// A font that changes while the game runs (a desktop's settings) refits the window too.
 void TMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) FitToScreen();
+    if (event->type() == QEvent::FontChange) FitStatusLine();
+    if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::FontChange)
+        FitToScreen();
+}
+
+// The status line is 19 pixels high, or as high as a larger font needs: its text is never cut.
+void TMainForm::FitStatusLine() {
+    FUi->Status->setFixedHeight(std::max(19, QFontMetrics(FUi->Status->font()).height() + 2));
 }
 
 void TMainForm::moveEvent(QMoveEvent* event) {

@@ -332,6 +332,22 @@ TEST_F(Game, TheStatusLineIsNeverCut) {
     }
 }
 
+// A larger font, at the start or later, gives the status line the height and the window the
+// width its texts need: neither is cut.
+TEST_F(Game, ALargerFontWidensTheWindowToItsStatusLine) {
+    TMainForm& form = Start("FWidth=4\nFHeight=4\nBWidth=20\nBHeight=20\nBitmapName=\n");
+    form.show();
+    QFont large = form.font();
+    large.setPointSize(20);
+    form.setFont(large);
+    QCoreApplication::processEvents();
+    auto* status = form.findChild<QStatusBar*>();
+    const QFontMetrics metrics(status->font());
+    EXPECT_GE(status->height(), metrics.height());
+    EXPECT_GT(status->width(), metrics.horizontalAdvance(form.StatusText()));
+    EXPECT_EQ(form.width(), form.StatusWidthFor({4, 4}));
+}
+
 // The window keeps the field's size; a title bar that maximises it anyway, or a compositor
 // that makes it full screen, gives it the size it asks for, the field unchanged at its top
 // left, and back to normal the window fits the field again.
