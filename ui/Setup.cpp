@@ -1,5 +1,6 @@
 #include "ui/Setup.h"
 
+#include <QAbstractButton>
 #include <QColorDialog>
 #include <QDir>
 #include <QKeyEvent>
@@ -8,6 +9,7 @@
 #include <QValidator>
 #include <QWindow>
 
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -48,7 +50,8 @@ public:
 };
 } // namespace
 
-TSetupForm::TSetupForm(QWidget* parent) : QDialog(parent), FUi(std::make_unique<Ui::TSetupForm>()) {
+TSetupForm::TSetupForm(QWidget* parent)
+    : QDialog(parent), FUi(std::make_unique<Ui::TSetupForm>()), FLaidOut(DialogSize) {
     FUi->setupUi(this);
     TakeControls();
     for (QLineEdit* name : {EBitmap, EBackground}) MakeEditAccessible(*name);
@@ -56,9 +59,9 @@ TSetupForm::TSetupForm(QWidget* parent) : QDialog(parent), FUi(std::make_unique<
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     BindIntegerSettings();
     FitTitlesAndLabels();
-    FitTitleBar();
     ConnectControls();
     SetUpPickers();
+    FitDialog();
 }
 
 // The form's controls under the names the dialog and its tests use.
@@ -114,14 +117,60 @@ void TSetupForm::FitTitlesAndLabels() {
         label->adjustSize();
 }
 
-// Where the title bar is as wide as the dialog and cuts a longer title (Qt's own on Wayland),
-// the dialog is wider, its controls in the middle.
-void TSetupForm::FitTitleBar() {
-    FSize = DialogSize.expandedTo({TitleBarWidth(*this), 0});
-    const int shift = (FSize.width() - DialogSize.width()) / 2;
-    if (shift > 0)
-        for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            control->move(control->pos() + QPoint(shift, 0));
+// How much larger than laid out the dialog must be for its texts in the font in use: 1 where
+// every text fits its control (the layout as it stands), more where a text would be cut.
+double TSetupForm::FontGrowth() const {
+    double growth = 1;
+    const auto need = [&growth](double needed, double room) {
+        if (room > 0) growth = std::max(growth, needed / room);
+    };
+    for (const QWidget* w : findChildren<QWidget*>()) {
+        const QFontMetrics metrics(w->font());
+        const QWidget* in = w->parentWidget();
+        if (const auto* label = qobject_cast<const QLabel*>(w); label && !label->text().isEmpty()) {
+            need(metrics.height(), label->height());
+            need(label->geometry().right() + 1, in->width());
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(w);
+                   button && !button->text().isEmpty()) {
+            const int mark = qobject_cast<const QCheckBox*>(button) ? 20 : 4; // box, edges
+            need(metrics.horizontalAdvance(button->text()) + mark, button->width());
+            need(metrics.height(), button->height());
+            need(button->geometry().right() + 1, in->width());
+        } else if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
+            need(metrics.height() + 4, edit->height());
+        }
+    }
+    return growth;
+}
+
+// A font larger than the layout was made for (a desktop's 20-point font, which may come only
+// once the program runs) makes the whole layout larger by as much as its longest text needs,
+// so that none is cut; at the font it was made for it stays as it is. Where the title bar is as
+// wide as the dialog and cuts a longer title (Qt's own on Wayland), the dialog is wider, its
+// controls in the middle.
+void TSetupForm::FitDialog() {
+    const auto shiftControls = [this](int by) {
+        if (by != 0)
+            for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                control->move(control->pos() + QPoint(by, 0));
+    };
+    const double growth = FontGrowth();
+    shiftControls(-FShift);
+    if (growth > 1) {
+        const auto scaled = [growth](int v) { return int(std::ceil(v * growth)); };
+        for (QWidget* w : findChildren<QWidget*>()) {
+            if (w->isWindow() || qobject_cast<TUpDown*>(w->parentWidget())) continue;
+            const QRect r = w->geometry();
+            w->setGeometry(QRect(QPoint(scaled(r.left()), scaled(r.top())),
+                                 QPoint(scaled(r.right() + 1) - 1, scaled(r.bottom() + 1) - 1)));
+        }
+        FLaidOut = QSize(scaled(FLaidOut.width()), scaled(FLaidOut.height()));
+        FGrowth *= growth;
+        FitTitlesAndLabels();
+    }
+    FSize = FLaidOut.expandedTo({TitleBarWidth(*this), 0});
+    FShift = (FSize.width() - FLaidOut.width()) / 2;
+    shiftControls(FShift);
     KeepFixedSize(*this, FSize);
 }
 
@@ -171,7 +220,8 @@ void TSetupForm::FormCreate() {
     CFColors->SetMax(IntegerSetting(&TSettings::FColors).Max);
     for (int i = 0; i < int(ColorPanels.size()); ++i) {
         auto* panel = new TColorPanel(GColors);
-        panel->setGeometry(8 + 20 * (i % 5), 16 + 20 * (i / 5), 20, 20);
+        const auto grown = [this](int v) { return int(std::ceil(v * FGrowth)); };
+        panel->setGeometry(grown(8 + 20 * (i % 5)), grown(16 + 20 * (i / 5)), grown(20), grown(20));
         panel->setToolTip(i == 0 ? QString("Hintergrundfarbe") : QString("Farbe Nr. %1").arg(i));
         connect(panel, &TColorPanel::Clicked, this, [this, panel] { ColorPanelClick(panel); });
         ColorPanels[i] = panel;
@@ -180,7 +230,7 @@ void TSetupForm::FormCreate() {
 
 void TSetupForm::showEvent(QShowEvent* event) {
     FormShow();
-    KeepFixedSize(*this, FSize); // told the window system anew with each showing
+    FitDialog(); // the font may have come after the dialog was made; told anew each showing
     // Centred by its client area: the frame is not known before the first showing, and a
     // position with the frame would put the dialog elsewhere every later time.
     if (const QScreen* s = screen())
@@ -325,6 +375,7 @@ void TSetupForm::reject() {
 // not made for another size. Full screen, which the player asked the compositor for, stays.
 void TSetupForm::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange) FitDialog();
     if (event->type() != QEvent::WindowStateChange) return;
     KeepFixedSize(*this, FSize);
     if (!(windowState() & Qt::WindowMaximized)) return;

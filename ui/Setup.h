@@ -87,12 +87,16 @@ private:
     void TakeControls();
     void BindIntegerSettings();
     void FitTitlesAndLabels();
-    void FitTitleBar();
+    double FontGrowth() const;
+    void FitDialog();
     void ConnectControls();
     void SetUpPickers();
 
     std::unique_ptr<Ui::TSetupForm> FUi;
-    QSize FSize; // the dialog's fixed size
+    QSize FSize;        // the dialog's fixed size
+    QSize FLaidOut;     // the layout's own size, grown with the font
+    int FShift = 0;     // the controls moved right, to the middle of a wider title bar
+    double FGrowth = 1; // how much larger than laid out, for the font in use
     // Each integer setting and the up-down that shows it, in the settings table's order.
     struct TIntegerControl {
         int TSettings::*Field;

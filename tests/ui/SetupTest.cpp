@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -496,6 +497,37 @@ TEST_F(Dialog, TheControlsLieWhereTheLayoutPutsThem) {
         EXPECT_EQ(control->pos(), where) << control->objectName().toStdString();
     EXPECT_LE(d.LPixSize->geometry().bottom(), d.LFColors->geometry().top() - 1);
     EXPECT_EQ(d.LPixSize->text().count('\n'), 0);
+}
+
+// With a 20-point font the whole layout grows as much as its longest text needs: every text
+// fits its control, the controls keep their places relative to each other.
+TEST_F(Dialog, ALargerFontGrowsTheLayoutSoNothingIsCut) {
+    const QFont plain = QApplication::font();
+    QFont large = plain;
+    large.setPointSize(20);
+    QApplication::setFont(large);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(plain); });
+    Start("BitmapName=\n");
+    WhileOpen([&] {
+        const TSetupForm& d = Controls();
+        EXPECT_GT(SetupForm->width(), 275);
+        EXPECT_GT(SetupForm->height(), 233);
+        for (const QAbstractButton* button :
+             std::initializer_list<const QAbstractButton*>{d.BOK, d.BCancel, d.CBitmap}) {
+            const QFontMetrics metrics(button->font());
+            EXPECT_GE(button->width(), metrics.horizontalAdvance(button->text()))
+                << button->objectName().toStdString();
+            EXPECT_GE(button->height(), metrics.height());
+        }
+        for (const QLabel* label : {d.LFSize, d.LBSize, d.LPixSize, d.LFColors, d.LAnimSpeed}) {
+            EXPECT_LE(label->geometry().right(), label->parentWidget()->width())
+                << label->objectName().toStdString();
+            EXPECT_GE(label->height(), QFontMetrics(label->font()).height());
+        }
+        EXPECT_LT(d.EFWidth->geometry().right(), d.CFWidth->geometry().left() + 1);
+        EXPECT_LE(d.BCancel->geometry().right(), SetupForm->width());
+        EXPECT_LE(SetupForm->ColorPanels[9]->geometry().right(), d.GColors->width());
+    });
 }
 
 TEST_F(Dialog, NeitherEnterNorEscapeClosesIt) {
