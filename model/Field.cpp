@@ -217,10 +217,11 @@ int GroupSize(const TField& board, int col, int row) {
         pending.pop_back();
         const int neighbours[4][2] = {{c - 1, r}, {c + 1, r}, {c, r - 1}, {c, r + 1}};
         for (const auto& [nc, nr] : neighbours) {
-            if (board.GetCell(nc, nr) != start || seen[std::size_t(nc + nr * w)]) continue;
-            seen[std::size_t(nc + nr * w)] = true;
+            const int next = nc + nr * w;
+            if (board.GetCell(nc, nr) != start || seen[std::size_t(next)]) continue;
+            seen[std::size_t(next)] = true;
             ++count;
-            pending.push_back(nc + nr * w);
+            pending.push_back(next);
         }
     }
     return count;

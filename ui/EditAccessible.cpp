@@ -181,9 +181,12 @@ private:
     }
 };
 
+// An edit being destroyed is no longer a line edit, though still in the registry until its
+// QObject part goes.
 QAccessibleInterface* EditFactory(const QString&, QObject* object) {
-    if (!object || !Edits().count(object)) return nullptr;
-    return new TEditAccessible(static_cast<QLineEdit*>(object));
+    auto* edit = qobject_cast<QLineEdit*>(object);
+    if (!edit || !Edits().count(edit)) return nullptr;
+    return new TEditAccessible(edit);
 }
 
 } // namespace

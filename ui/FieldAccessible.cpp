@@ -214,10 +214,11 @@ private:
     QSize FSize;                                             // the table's, as last told
 };
 
+// A field being destroyed is no longer a widget, though still in the registry until its
+// QObject part goes.
 QAccessibleInterface* FieldFactory(const QString&, QObject* object) {
-    if (!object || !object->isWidgetType()) return nullptr;
-    auto* widget = static_cast<QWidget*>(object);
-    return Fields().count(widget) ? new TFieldAccessible(widget) : nullptr;
+    auto* widget = qobject_cast<QWidget*>(object);
+    return widget && Fields().count(widget) ? new TFieldAccessible(widget) : nullptr;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/Display.h"
 #include "platform/FileNames.h"
@@ -226,6 +227,9 @@ void TSetupForm::FormCreate() {
         connect(panel, &TColorPanel::Clicked, this, [this, panel] { ColorPanelClick(panel); });
         ColorPanels[i] = panel;
     }
+    // In the tab order after the pictures' controls, before OK again.
+    QWidget* before = BBackground;
+    for (TColorPanel* panel : ColorPanels) setTabOrder(std::exchange(before, panel), panel);
 }
 
 void TSetupForm::showEvent(QShowEvent* event) {

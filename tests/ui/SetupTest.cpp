@@ -167,6 +167,15 @@ TEST_F(Dialog, ASwatchAsksByItsKeysAndKeepsTheFocus) {
     WhileOpen([&] {
         TColorPanel* swatch = SetupForm->ColorPanels[2];
         EXPECT_TRUE(swatch->focusPolicy() & Qt::TabFocus);
+        // Tab comes to the swatches after the pictures' controls, the rest as it was.
+        const auto nextStop = [](QWidget* from) {
+            QWidget* next = from->nextInFocusChain();
+            while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+            return next;
+        };
+        EXPECT_EQ(nextStop(Controls().BCancel), Controls().EFWidth);
+        EXPECT_EQ(nextStop(Controls().BBackground), SetupForm->ColorPanels[0]);
+        EXPECT_EQ(nextStop(SetupForm->ColorPanels[1]), swatch);
         int asked = 0;
         SetupForm->ShowColorDialog = [&](TColor&) {
             ++asked;
