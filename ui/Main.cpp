@@ -416,12 +416,10 @@ QSize TMainForm::FrameExtras() const {
     return {border, border + (untold ? 2 : 1) * title};
 }
 
-// The frame decides how much of the screen the contents may have. The start's status is
-// spoken once the window is there to speak from.
+// The frame decides how much of the screen the contents may have.
 void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     FitToScreen();
-    if (!std::exchange(FShownOnce, true)) FAnnouncer->Announce(FUi->Status->currentMessage());
 }
 
 // The window's size is the field's. Where a title bar offers to maximise it anyway (Qt's own
@@ -431,6 +429,11 @@ void TMainForm::showEvent(QShowEvent* event) {
 // A font that changes while the game runs (a desktop's settings) refits the window too.
 void TMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    // The start's status is spoken once the window is active: a screen reader speaks what
+    // the active window tells.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+        !std::exchange(FToldStart, true))
+        FAnnouncer->Announce(FUi->Status->currentMessage());
     if (event->type() == QEvent::FontChange) FitStatusLine();
     if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::FontChange)
         FitToScreen();

@@ -107,7 +107,7 @@ private:
     std::deque<std::function<void()>> FHeldInput; // came during a move, in its order
     bool FTakeUpPosted = false;
     bool FClosedByPlayer = false;
-    bool FShownOnce = false;
+    bool FToldStart = false;
     TAnnouncer* FAnnouncer = nullptr; // what the screen reader is to say
     bool FBackgroundDue = false;      // the background picture waits for the new game's frame
     TFramePacer FPacer;

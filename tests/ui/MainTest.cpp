@@ -874,6 +874,20 @@ TEST_F(Game, TheToolGlyphsStandOutOnAnyPalette) {
     QApplication::setPalette(light);
 }
 
+// The start's status is spoken once the window is active, once.
+TEST_F(Game, TheStartIsToldOnceTheWindowIsActive) {
+    TMainForm& form = Start("BitmapName=\n");
+    form.show();
+    Heard heard(form.findChild<TAnnouncer*>());
+    for (int i = 0; i < 2; ++i) {
+        QApplication::setActiveWindow(&form);
+        QCoreApplication::processEvents();
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(heard.Said, QStringList({"Neues Spiel 10x16 gestartet."}));
+}
+
 // Every control is reached by Tab, the tool buttons too.
 TEST_F(Game, TabReachesTheToolButtons) {
     TMainForm& form = Start(OneFallOneShift, "BitmapName=\n");
