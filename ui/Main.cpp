@@ -240,6 +240,7 @@ void TMainForm::FormCreate() {
     Board = std::make_unique<TField>();
     const bool read = ReadSettings();
     Relayout();
+    FStartText = FUi->Status->currentMessage();
     if (!read)
         throw std::runtime_error("Die Einstellungen in Brikkado.ini konnten nicht gelesen "
                                  "werden. Brikkado startet mit den Voreinstellungen und "
@@ -429,11 +430,12 @@ void TMainForm::showEvent(QShowEvent* event) {
 // A font that changes while the game runs (a desktop's settings) refits the window too.
 void TMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    // The start's status is spoken once the window is active: a screen reader speaks what
-    // the active window tells.
+    // The start's status is spoken once the window is active (a screen reader speaks what
+    // the active window tells), unless something else was told by then (a click activated the
+    // window and made a move).
     if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
-        !std::exchange(FToldStart, true))
-        FAnnouncer->Announce(FUi->Status->currentMessage());
+        !std::exchange(FToldStart, true) && FUi->Status->currentMessage() == FStartText)
+        FAnnouncer->Announce(FStartText);
     if (event->type() == QEvent::FontChange) FitStatusLine();
     if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::FontChange)
         FitToScreen();

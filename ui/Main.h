@@ -108,6 +108,7 @@ private:
     bool FTakeUpPosted = false;
     bool FClosedByPlayer = false;
     bool FToldStart = false;
+    QString FStartText; // the status line at the start, spoken once the window is active
     TAnnouncer* FAnnouncer = nullptr; // what the screen reader is to say
     bool FBackgroundDue = false;      // the background picture waits for the new game's frame
     TFramePacer FPacer;
