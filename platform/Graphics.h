@@ -26,6 +26,25 @@ struct TRect {
     int Left, Top, Right, Bottom;
 };
 
+inline bool IsEmpty(const TRect& r) {
+    return r.Left >= r.Right || r.Top >= r.Bottom;
+}
+inline TRect Intersection(const TRect& a, const TRect& b) {
+    return {a.Left > b.Left ? a.Left : b.Left, a.Top > b.Top ? a.Top : b.Top,
+            a.Right < b.Right ? a.Right : b.Right, a.Bottom < b.Bottom ? a.Bottom : b.Bottom};
+}
+// The smallest rectangle holding both; an empty one holds nothing.
+inline TRect Union(const TRect& a, const TRect& b) {
+    if (IsEmpty(a)) return b;
+    if (IsEmpty(b)) return a;
+    return {a.Left < b.Left ? a.Left : b.Left, a.Top < b.Top ? a.Top : b.Top,
+            a.Right > b.Right ? a.Right : b.Right, a.Bottom > b.Bottom ? a.Bottom : b.Bottom};
+}
+inline bool Inside(const TRect& inner, const TRect& outer) {
+    return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
+           inner.Bottom <= outer.Bottom;
+}
+
 enum TPixelFormat {
     pfDevice, // the screen's format: 32 bits a pixel (QImage::Format_RGB32)
     pf24bit,  // 3 bytes a pixel, blue, green, red (QImage::Format_BGR888)

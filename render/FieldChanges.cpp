@@ -41,20 +41,6 @@ TRect ChangedPart(const std::vector<std::int32_t>& before, int beforeDX, int bef
 
 namespace {
 
-bool Empty(const TRect& r) {
-    return r.Left >= r.Right || r.Top >= r.Bottom;
-}
-TRect Intersection(const TRect& a, const TRect& b) {
-    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-            std::min(a.Bottom, b.Bottom)};
-}
-TRect Union(const TRect& a, const TRect& b) {
-    if (Empty(a)) return b;
-    if (Empty(b)) return a;
-    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-            std::max(a.Bottom, b.Bottom)};
-}
-
 // The frame owes what changed outside the part rendered now: the part of changed inside
 // visible, and the tiles owed before that meet visible.
 TRect RenderInView(const TField& board, int bw, int bh, int dx, int dy, const TRect& changed,
@@ -64,11 +50,11 @@ TRect RenderInView(const TField& board, int bw, int bh, int dx, int dy, const TR
     TBitmap& buffer = *paint.FieldBitmap;
     const TRect seen = Intersection(visible, {0, 0, buffer.Width(), buffer.Height()});
     TRect part = Intersection(changed, seen);
-    if (Empty(part)) part = {0, 0, 0, 0};
+    if (IsEmpty(part)) part = {0, 0, 0, 0};
     drawn.Owed.Owe(changed, part);
     part = Union(part, drawn.Owed.OwedIn(seen));
     drawn.Take(paint, board, bw, bh, dx, dy);
-    if (Empty(part)) return {0, 0, 0, 0};
+    if (IsEmpty(part)) return {0, 0, 0, 0};
     RenderPart({paint, board, buffer, bw, bh, dx, dy}, part);
     drawn.Owed.Settle(part);
     return Intersection(part, seen); // the owed tiles are drawn whole, shown in view
@@ -106,7 +92,7 @@ void RenderOwed(const TField& board, const TRect& area) {
         return;
     }
     const TRect part = drawn.Owed.OwedIn(area);
-    if (Empty(part)) return;
+    if (IsEmpty(part)) return;
     RenderPart({paint, board, *paint.FieldBitmap, drawn.BW, drawn.BH, drawn.DX, drawn.DY}, part);
     drawn.Owed.Settle(part);
 }

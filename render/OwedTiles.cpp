@@ -4,20 +4,6 @@
 
 namespace brikkado {
 
-namespace {
-bool Empty(const TRect& r) {
-    return r.Left >= r.Right || r.Top >= r.Bottom;
-}
-TRect Intersection(const TRect& a, const TRect& b) {
-    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-            std::min(a.Bottom, b.Bottom)};
-}
-bool Inside(const TRect& inner, const TRect& outer) {
-    return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
-           inner.Bottom <= outer.Bottom;
-}
-} // namespace
-
 void TOwedTiles::Reset(int width, int height) {
     FWidth = std::max(width, 0), FHeight = std::max(height, 0);
     FColumns = (FWidth + TileSize - 1) / TileSize, FRows = (FHeight + TileSize - 1) / TileSize;
@@ -32,13 +18,13 @@ TRect TOwedTiles::TileRect(int column, int row) const {
 
 TOwedTiles::TSpan TOwedTiles::Columns(const TRect& rect) const {
     const TRect r = Intersection(rect, {0, 0, FWidth, FHeight});
-    if (Empty(r)) return {0, 0};
+    if (IsEmpty(r)) return {0, 0};
     return {r.Left / TileSize, (r.Right + TileSize - 1) / TileSize};
 }
 
 TOwedTiles::TSpan TOwedTiles::Rows(const TRect& rect) const {
     const TRect r = Intersection(rect, {0, 0, FWidth, FHeight});
-    if (Empty(r)) return {0, 0};
+    if (IsEmpty(r)) return {0, 0};
     return {r.Top / TileSize, (r.Bottom + TileSize - 1) / TileSize};
 }
 
@@ -64,7 +50,7 @@ TRect TOwedTiles::OwedIn(const TRect& area) const {
             found = {std::min(found.Left, tile.Left), std::min(found.Top, tile.Top),
                      std::max(found.Right, tile.Right), std::max(found.Bottom, tile.Bottom)};
         }
-    return Empty(found) ? TRect{0, 0, 0, 0} : found;
+    return IsEmpty(found) ? TRect{0, 0, 0, 0} : found;
 }
 
 void TOwedTiles::Settle(const TRect& rect) {
