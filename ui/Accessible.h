@@ -20,4 +20,12 @@ template <class Widget, class Face> void InstallAccessible() {
     (void)installed;
 }
 
+// From now on object's interface is a Face: one Qt made before (as the widget was built, or
+// for an event) gives way, and the next request makes a Face through the factory.
+template <class Face> void ReplaceMadeInterface(QObject& object) {
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&object);
+        made && !dynamic_cast<Face*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
 } // namespace brikkado

@@ -1,5 +1,6 @@
 #include "ui/ColorWords.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -44,7 +45,17 @@ constexpr TNamed Named[] = {
     {"Magenta", 200, 0, 200},    {"Nachtblau", 20, 30, 60},
 };
 
+// WCAG's relative luminance.
+double Luminance(const QColor& c) {
+    return 0.2126 * Linear(c.red()) + 0.7152 * Linear(c.green()) + 0.0722 * Linear(c.blue());
+}
+
 } // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 QString ColorWord(TColor c) {
     const TLab lab = LabOf(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 
+#include "ui/Accessible.h"
 #include "ui/UpDown.h"
 
 namespace brikkado {
@@ -196,10 +197,7 @@ void MakeEditAccessible(QLineEdit& edit, TUpDown* number) {
     (void)installed;
     Edits()[&edit] = number;
     QObject::connect(&edit, &QObject::destroyed, [&edit] { Edits().erase(&edit); });
-    // An interface made before (Qt makes one as the widget is built) gives way to this one.
-    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&edit);
-        made && !dynamic_cast<TEditAccessible*>(made))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    ReplaceMadeInterface<TEditAccessible>(edit);
     if (!number) return;
     // A changed number is told as a spin button's value, which a screen reader speaks.
     QObject::connect(&edit, &QLineEdit::textChanged, &edit, [&edit](const QString& text) {

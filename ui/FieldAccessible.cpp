@@ -8,6 +8,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "ui/Accessible.h"
+
 namespace brikkado {
 
 namespace {
@@ -228,10 +230,7 @@ void MakeFieldAccessible(QWidget& field, TFieldCells cells) {
     (void)installed;
     Fields()[&field] = std::move(cells);
     QObject::connect(&field, &QObject::destroyed, [&field] { Fields().erase(&field); });
-    // An interface made before (Qt makes one as the widget is built) gives way to this one.
-    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&field);
-        made && !dynamic_cast<TFieldAccessible*>(made))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    ReplaceMadeInterface<TFieldAccessible>(field);
 }
 
 void FieldCellsChanged(QWidget& field) {

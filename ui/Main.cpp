@@ -57,18 +57,6 @@ constexpr int MinWindowWidth = 160;
 constexpr int PanelFrame = 2 + 2 + 1;
 constexpr int GlyphSize = 16;
 
-// WCAG's relative luminance and contrast ratio.
-double Luminance(const QColor& c) {
-    const auto linear = [](double v) {
-        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-}
-double Contrast(const QColor& a, const QColor& b) {
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // A glyph none of whose pixels stands out 3:1 from the tool bar (navy on a dark palette's bar)
 // is drawn in the palette's button text colour instead, its shape kept; any other as it is.
 QPixmap Legible(const QPixmap& glyph) {
@@ -78,7 +66,7 @@ QPixmap Legible(const QPixmap& glyph) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (qAlpha(image.pixel(x, y)) == 255 &&
-                Contrast(QColor::fromRgb(image.pixel(x, y)), bar) >= 3)
+                ContrastRatio(QColor::fromRgb(image.pixel(x, y)), bar) >= 3)
                 return glyph;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
