@@ -1,5 +1,6 @@
 #include "ui/OpenPictureDialog.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -35,6 +36,21 @@ public:
     }
 };
 
+// A file dialog that closes its popups (the name field's list of completions) before it hides.
+// Return over that list accepts the dialog while the list is still up; the window system may
+// then give the window below the focus before the list has gone, and Qt, still in a popup,
+// leaves no window active: none of that window's controls takes a key any more.
+class TPictureFileDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void done(int result) override {
+        while (QWidget* popup = QApplication::activePopupWidget())
+            if (!popup->close()) break;
+        QFileDialog::done(result);
+    }
+};
+
 } // namespace
 
 TFileFilter ParseFilter(const QString& filter) {
@@ -51,7 +67,7 @@ TFileFilter ParseFilter(const QString& filter) {
 }
 
 bool TOpenPictureDialog::Execute(QWidget* parent) {
-    QFileDialog dialog(parent, Title, ".");
+    TPictureFileDialog dialog(parent, Title, ".");
     dialog.setOption(QFileDialog::DontUseNativeDialog); // the native one has no preview here
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,9 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QTreeView>
+
+#include <qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
 
@@ -188,6 +192,46 @@ TEST_F(Dialog, ASwatchAsksByItsKeysAndKeepsTheFocus) {
             EXPECT_EQ(SetupForm->focusWidget(), swatch);
         }
         EXPECT_EQ(asked, 2);
+    });
+}
+
+// Return in the file name's field while its list of completions is open. The window system
+// may give the settings dialog the focus as soon as the file dialog hides, before the list
+// has gone (with a screen reader running, it does): the dialog must still take the keys, the
+// focus on the button the file dialog was asked from.
+TEST_F(Dialog, AFileChosenByReturnOverItsCompletionsLeavesTheFocusOnItsButton) {
+    Start("BitmapName=\n");
+    Strip(32, "Default32.bmp");
+    WhileOpen([&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(SetupForm));
+        Controls().CBitmap->setChecked(true);
+        Controls().BBitmap->setFocus();
+        struct TFocusOnHide : QObject {
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Hide)
+                    QWindowSystemInterface::handleWindowActivated<
+                        QWindowSystemInterface::SynchronousDelivery>(SetupForm->windowHandle());
+                return false;
+            }
+        } focusOnHide;
+        QTimer::singleShot(0, [&focusOnHide] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(files);
+            files->installEventFilter(&focusOnHide);
+            const auto* list = files->findChild<QTreeView*>("treeView");
+            EXPECT_TRUE(
+                QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) > 0; }));
+            QTest::keyClicks(files->findChild<QLineEdit*>("fileNameEdit"), "Default32.bmp");
+            QWidget* completions = nullptr;
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return completions = QApplication::activePopupWidget(); }));
+            if (completions) QTest::keyClick(completions, Qt::Key_Return);
+            if (files->isVisible()) files->reject();
+        });
+        Controls().BBitmap->click();
+        EXPECT_EQ(Controls().EBitmap->text(), "Default32.bmp");
+        EXPECT_EQ(QApplication::activeWindow(), SetupForm);
+        EXPECT_EQ(QApplication::focusWidget(), Controls().BBitmap);
     });
 }
 
