@@ -22,9 +22,12 @@ std::map<const QWidget*, TFieldCells>& Fields() {
     return fields;
 }
 
+// A cell's name says what it holds and where; its text is what it holds alone, a word a
+// screen reader's review steps over at once, so that a row reads as its colours.
 class TCellAccessible final : public QAccessibleInterface,
                               public QAccessibleTableCellInterface,
-                              public QAccessibleActionInterface {
+                              public QAccessibleActionInterface,
+                              public QAccessibleTextInterface {
 public:
     TCellAccessible(QWidget* field, int column, int row)
         : FField(field), FColumn(column), FRow(row) {}
@@ -47,7 +50,11 @@ public:
     QString text(QAccessible::Text t) const override {
         const TFieldCells* cells = Cells();
         if (!cells || !isValid()) return {};
-        if (t == QAccessible::Name) return cells->Name(FColumn, FRow);
+        if (t == QAccessible::Name)
+            return QString("%1, Zeile %2, Spalte %3")
+                .arg(cells->Word(FColumn, FRow))
+                .arg(FRow + 1)
+                .arg(FColumn + 1);
         if (t == QAccessible::Description) return cells->Description(FColumn, FRow);
         return {};
     }
@@ -72,6 +79,7 @@ public:
             return static_cast<QAccessibleTableCellInterface*>(this);
         if (type == QAccessible::ActionInterface)
             return static_cast<QAccessibleActionInterface*>(this);
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
         return nullptr;
     }
 
@@ -98,10 +106,35 @@ public:
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+    QString text(int start, int end) const override { return Word().mid(start, end - start); }
+    int characterCount() const override { return int(Word().size()); }
+    QRect characterRect(int) const override { return rect(); }
+    int offsetAtPoint(const QPoint& point) const override {
+        return rect().contains(point) ? 0 : -1;
+    }
+    // One run over the whole word: an empty run at its end would cut it short.
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    void scrollToSubstring(int, int) override {}
+
     // The name it had when it was last asked for or told: a change is told once.
     QString Told;
 
 private:
+    QString Word() const {
+        const TFieldCells* cells = Cells();
+        return cells && isValid() ? cells->Word(FColumn, FRow) : QString();
+    }
     const TFieldCells* Cells() const {
         if (!FField) return nullptr;
         const auto found = Fields().find(FField.data());

@@ -1,5 +1,5 @@
 // The field as a screen reader meets it: a table of cells, each at its place on the screen,
-// named by what it holds, and pressed as a click plays it.
+// named by what it holds, its row and its column, and pressed as a click plays it.
 #pragma once
 
 #include <QRect>
@@ -17,7 +17,8 @@ namespace brikkado {
 struct TFieldCells {
     std::function<QSize()> Size; // columns, rows
     std::function<QRect(int column, int row)> Rect;
-    std::function<QString(int column, int row)> Name;
+    // What the cell holds, in a word ("Rot", "leer").
+    std::function<QString(int column, int row)> Word;
     std::function<QString(int column, int row)> Description;
     // As a left click on the cell does; called from the event loop, never inside the screen
     // reader's request.

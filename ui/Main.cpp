@@ -152,7 +152,7 @@ TMainForm::TMainForm(QWidget* parent)
         *FUi->Box,
         {[this] { return Board ? QSize(FWidth, FHeight) : QSize(); },
          [this](int c, int r) { return QRect(c * BWidth, r * BHeight, BWidth, BHeight); },
-         [this](int c, int r) { return CellName(c, r); },
+         [this](int c, int r) { return CellWord(c, r); },
          [this](int c, int r) { return CellDescription(c, r); },
          [this](int c, int r) {
              FUi->Box->OnMouseDown(Qt::LeftButton, {}, c * BWidth, r * BHeight);
@@ -452,11 +452,9 @@ void TMainForm::BNewClick() {
 
 // A cell as a screen reader names it: its block's colour in words (or "leer"), its row and
 // column; and the size of its group.
-QString TMainForm::CellName(int column, int row) const {
+QString TMainForm::CellWord(int column, int row) const {
     const int cell = Board->GetCell(column, row) & ~MarkedBit;
-    const QString what =
-        cell >= 1 && cell <= MaxColors ? ColorWord(FieldPaint.Colors[cell]) : QString("leer");
-    return QString("%1, Zeile %2, Spalte %3").arg(what).arg(row + 1).arg(column + 1);
+    return cell >= 1 && cell <= MaxColors ? ColorWord(FieldPaint.Colors[cell]) : QString("leer");
 }
 
 QString TMainForm::CellDescription(int column, int row) const {

@@ -94,7 +94,7 @@ private:
     void DrawMoveFrame(int dx, int dy);
     void WhenIdle(std::function<void()> work);
     void TakeUpHeldInput();
-    QString CellName(int column, int row) const;
+    QString CellWord(int column, int row) const;
     QString CellDescription(int column, int row) const;
 
     std::unique_ptr<Ui::TMainForm> FUi;

@@ -777,8 +777,9 @@ public:
 };
 
 // The field is a table of cells for a screen reader: each at its place on the screen, named
-// by its colour in words with its row and column, its group's size described, and pressed as
-// a click plays it, from the event loop; after a move the cells are the new position's.
+// by its colour in words with its row and column, its text the colour alone (one word to a
+// reader's review, in one run), its group's size described, and pressed as a click plays it,
+// from the event loop; after a move the cells are the new position's.
 TEST_F(Game, AScreenReaderReviewsAndPlaysTheFieldByItsCells) {
     TMainForm& form = Start({"AB.", "AAB", "BBB"}, "BitmapName=\nBWidth=20\nBHeight=20\n"
                                                    "AnimSpeed=100\n");
@@ -793,12 +794,12 @@ TEST_F(Game, AScreenReaderReviewsAndPlaysTheFieldByItsCells) {
     const auto cell = [&](int row, int column) { return table->cellAt(row, column); };
     const struct {
         int Row, Column;
-        const char *Name, *Description;
+        const char *Name, *Word, *Description;
     } cells[] = {
-        {0, 0, "Rot, Zeile 1, Spalte 1", "Gruppe von 3 Steinen"},
-        {0, 1, "Grün, Zeile 1, Spalte 2", "Einzelner Stein"},
-        {0, 2, "leer, Zeile 1, Spalte 3", ""},
-        {2, 0, "Grün, Zeile 3, Spalte 1", "Gruppe von 4 Steinen"},
+        {0, 0, "Rot, Zeile 1, Spalte 1", "Rot", "Gruppe von 3 Steinen"},
+        {0, 1, "Grün, Zeile 1, Spalte 2", "Grün", "Einzelner Stein"},
+        {0, 2, "leer, Zeile 1, Spalte 3", "leer", ""},
+        {2, 0, "Grün, Zeile 3, Spalte 1", "Grün", "Gruppe von 4 Steinen"},
     };
     for (const auto& c : cells) {
         QAccessibleInterface* face = cell(c.Row, c.Column);
@@ -806,6 +807,13 @@ TEST_F(Game, AScreenReaderReviewsAndPlaysTheFieldByItsCells) {
         EXPECT_EQ(face->role(), QAccessible::Cell);
         EXPECT_EQ(face->text(QAccessible::Name), QString::fromUtf8(c.Name));
         EXPECT_EQ(face->text(QAccessible::Description), QString::fromUtf8(c.Description));
+        QAccessibleTextInterface* text = face->textInterface();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(0, text->characterCount()), QString::fromUtf8(c.Word));
+        int start = -1, end = -1;
+        text->attributes(text->characterCount() - 1, &start, &end);
+        EXPECT_EQ(std::pair(start, end), std::pair(0, text->characterCount()));
+        EXPECT_EQ(text->characterRect(0), face->rect());
         EXPECT_EQ(face->rect(),
                   QRect(form.Box()->mapToGlobal(QPoint(c.Column * 20, c.Row * 20)), QSize(20, 20)));
         EXPECT_EQ(field->indexOfChild(face), c.Row * 3 + c.Column);
