@@ -450,8 +450,8 @@ void TMainForm::BNewClick() {
     CheckGameOver();
 }
 
-// A cell as a screen reader names it: its block's colour in words (or "leer"), its row and
-// column; and the size of its group.
+// A cell as a screen reader tells it: what it holds, its block's colour in words (or "leer");
+// and the size of its group.
 QString TMainForm::CellWord(int column, int row) const {
     const int cell = Board->GetCell(column, row) & ~MarkedBit;
     return cell >= 1 && cell <= MaxColors ? ColorWord(FieldPaint.Colors[cell]) : QString("leer");
