@@ -200,6 +200,11 @@ TEST_F(Dialog, ASwatchAsksByItsKeysAndKeepsTheFocus) {
 // has gone (with a screen reader running, it does): the dialog must still take the keys, the
 // focus on the button the file dialog was asked from.
 TEST_F(Dialog, AFileChosenByReturnOverItsCompletionsLeavesTheFocusOnItsButton) {
+#ifdef _WIN32
+    if (QGuiApplication::platformName() == "offscreen")
+        GTEST_SKIP() << "the offscreen platform on Windows drops the focus only after the file "
+                        "dialog has hidden, where the race no longer lies";
+#endif
     Start("BitmapName=\n");
     Strip(32, "Default32.bmp");
     WhileOpen([&] {
