@@ -164,6 +164,7 @@ TMainForm::TMainForm(QWidget* parent)
     FUi->Box->setFocusPolicy(Qt::StrongFocus);
     FUi->PBox->setFocusPolicy(Qt::NoFocus);
     FUi->Box->installEventFilter(this);
+    qApp->installEventFilter(this);
     FAnnouncer = new TAnnouncer(this);
     connect(FUi->Status, &QStatusBar::messageChanged, FUi->Status,
             [status = FUi->Status, announcer = FAnnouncer](const QString& text) {
@@ -263,7 +264,10 @@ void TMainForm::SaveConfirmed() {
 // Reached by the keyboard, the field shows that it has the focus: its frame in the palette's
 // highlight, as wide as the sunken frame it stands for, so that nothing moves. A click, or the
 // focus going elsewhere, puts the sunken frame back; the field's own pixels are never touched.
+// The session manager's end and the last window's close ask the application to quit: during a
+// move that ends the game too.
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp && event->type() == QEvent::Quit && FInMove) FEndAfterMove = true;
     if (watched == FUi->Box) {
         const QEvent::Type type = event->type();
         if (type == QEvent::FocusIn) {
@@ -282,6 +286,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 // event loop closes every window too, whatever ended it.
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (event->spontaneous()) FClosedByPlayer = true;
+    if (FInMove) FEndAfterMove = true;
     QMainWindow::closeEvent(event);
 }
 
@@ -481,7 +486,10 @@ void TMainForm::LoadDueBackground() {
 // screen's refresh (60 Hz where the screen reports none). Between frames the window system's
 // events are served (another window that covered the field went away), input too, so that it
 // is held back in the order it came, whatever its kind; it is taken up once the move is over.
+// Once the game is ending, the frames still due are not drawn: the move goes straight to its
+// end, which is what is kept.
 void TMainForm::DrawMoveFrame(int dx, int dy) {
+    if (FEndAfterMove) return;
     const qreal rate = screen() ? screen()->refreshRate() : 0;
     const std::chrono::nanoseconds interval(qint64(1e9 / (rate >= 1 && rate <= 1000 ? rate : 60)));
     DrawFieldChanges(

@@ -34,7 +34,7 @@ public:
     // At the close, after the dialog's OK and when the session ends.
     void SaveConfirmed();
     // The session ends (a signal, the session manager): the game closes as from its close
-    // button, a move under way first done.
+    // button, a move under way first taken to its end without its frames.
     void EndSession();
     // Whether the player closed the window (its close button), not the session's end.
     bool ClosedByPlayer() const { return FClosedByPlayer; }

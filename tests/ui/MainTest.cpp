@@ -652,8 +652,8 @@ TEST_F(Game, AnErrorOnTheWayOutIsShown) {
 
 // However the game ends, the event loop that runs it ends, with exit status 0: its close
 // (right after each kind of relayout too), or the session's end (a signal, the session
-// manager) idle, during a move, which is done first, or with the dialog open, whose changes
-// are dropped.
+// manager, its close) idle, during a move, which goes to its end with no frame more, or with
+// the dialog open, whose changes are dropped.
 TEST_F(Game, EveryEndingEndsTheEventLoop) {
     test::WriteFile("Sixteen.bmp", test::BmpBytes(16, 144, 24, [](int, int y) {
                         return std::uint32_t(qRgb(y % 256, 0, 0));
@@ -669,16 +669,21 @@ TEST_F(Game, EveryEndingEndsTheEventLoop) {
             MainForm->close();
         };
     };
-    bool hiddenFrame = false; // a frame of the move drawn after the window went
-    const auto endDuringTheMove = [&hiddenFrame] {
-        auto once = std::make_shared<QMetaObject::Connection>();
-        *once = QObject::connect(MainForm->Box(), &TPaintBox::FrameShown, [once] {
-            QObject::disconnect(*once);
-            MainForm->EndSession();
-        });
-        QObject::connect(MainForm->Box(), &TPaintBox::FrameShown,
-                         [&hiddenFrame] { hiddenFrame |= !MainForm->isVisible(); });
-        ClickCell(1, 1);
+    // An ending in the move's first frame: the move goes to its end, and no frame of it is
+    // drawn after that, however many were still due.
+    int framesAfterTheEnd = 0;
+    const auto endDuringTheMove = [&framesAfterTheEnd](std::function<void()> ending) {
+        return [&framesAfterTheEnd, ending] {
+            auto ended = std::make_shared<bool>(false);
+            QObject::connect(MainForm->Box(), &TPaintBox::FrameShown,
+                             [ended, ending, &framesAfterTheEnd] {
+                                 if (std::exchange(*ended, true))
+                                     ++framesAfterTheEnd;
+                                 else
+                                     ending();
+                             });
+            ClickCell(1, 1);
+        };
     };
     const auto endWithTheDialogOpen = [] {
         QTimer::singleShot(0, [] {
@@ -705,7 +710,9 @@ TEST_F(Game, EveryEndingEndsTheEventLoop) {
          }),
          3, 0},
         {"session end", [] { MainForm->EndSession(); }, 3, 0},
-        {"session end during a move", endDuringTheMove, 3, 1},
+        {"session end during a move", endDuringTheMove([] { MainForm->EndSession(); }), 3, 1},
+        {"close during a move", endDuringTheMove([] { MainForm->close(); }), 3, 1},
+        {"session manager's end during a move", endDuringTheMove(QCoreApplication::quit), 3, 1},
         {"session end with the dialog open", endWithTheDialogOpen, 3, 0},
     };
     for (const auto& c : cases) {
@@ -723,8 +730,8 @@ TEST_F(Game, EveryEndingEndsTheEventLoop) {
         EXPECT_FALSE(SetupForm->isVisible()) << c.name;
         EXPECT_EQ(form.FWidth, c.columns) << c.name;
         EXPECT_EQ(form.GameBoard().HistoryPos(), c.moves) << c.name;
+        EXPECT_EQ(framesAfterTheEnd, 0) << c.name;
     }
-    EXPECT_FALSE(hiddenFrame) << "the move is seen to its end";
 }
 
 // Qt's own dialogs show their dates as every other text of the game: in German.
