@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/Memory.h"
 #include "platform/Processor.h"
 
 namespace brikkado {
@@ -189,8 +190,14 @@ TBitmap::TBitmap() : FCanvas(std::make_unique<TBitmapCanvas>(*this)) {}
 
 TBitmap::~TBitmap() = default;
 
-std::function<QImage(int, int, QImage::Format)> TBitmap::Allocate =
-    [](int width, int height, QImage::Format format) { return QImage(width, height, format); };
+// A picture that would leave the process too little memory is refused as one the system has
+// no memory for: what Qt and the window system still need is kept free.
+std::function<QImage(int, int, QImage::Format)> TBitmap::Allocate = [](int width, int height,
+                                                                       QImage::Format format) {
+    const std::int64_t bytes =
+        std::int64_t(width) * height * (format == QImage::Format_BGR888 ? 3 : 4);
+    return MemoryFits(bytes) ? QImage(width, height, format) : QImage();
+};
 
 void TBitmap::SetSize(int width, int height) {
     if (width == Width() && height == Height()) return;

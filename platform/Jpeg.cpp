@@ -17,6 +17,7 @@
 #include <jpeglib.h>
 
 #include "platform/FileReplace.h"
+#include "platform/Memory.h"
 
 namespace brikkado {
 
@@ -55,12 +56,15 @@ struct TErrors {
 };
 
 // A new decoder that reports its scans to the monitor. Enough memory for the largest picture
-// accepted, progressive CMYK included (whose coefficients it holds whole); beyond that it stops
-// instead of asking for more. May end in the decoder's jump.
+// accepted, progressive CMYK included (whose coefficients it holds whole), as far as the
+// process may still take it; beyond that it stops instead of asking for more. May end in the
+// decoder's jump.
 void CreateDecoder(jpeg_decompress_struct& info, jpeg_progress_mgr& monitor) {
     jpeg_create_decompress(&info);
     info.progress = &monitor;
-    info.mem->max_memory_to_use = long(2 * JpegAllocationLimitMiB) << 20;
+    const std::int64_t left = MemoryLeft() - (std::int64_t(MemoryReserveMiB) << 20);
+    info.mem->max_memory_to_use =
+        long(std::clamp<std::int64_t>(left, 1 << 20, std::int64_t(JpegDecoderMemoryMiB) << 20));
 }
 
 bool IsFourColour(const jpeg_decompress_struct& info) {

@@ -23,8 +23,7 @@ int LoadBlockBitmap(const std::string& name) {
     // Each tile is as tall as the strip is wide, whatever the strip's height: the tiles
     // together must keep to the limit the strip itself keeps to.
     const std::int64_t w = strip->Width();
-    if (w < MinTileSize || MaxColors * w * w * 4 > std::int64_t(BitmapAllocationLimitMiB) << 20)
-        return 0;
+    if (w < MinTileSize || MaxColors * w * w * 4 > std::int64_t(TileSetLimitMiB) << 20) return 0;
     // No memory for the tiles is an error of its own, for the caller to show; the old tiles
     // stay until these are whole.
     std::array<std::unique_ptr<TBitmap>, MaxColors> tiles;
@@ -51,14 +50,15 @@ bool LoadBackground(const std::string& name, int fieldWidth, int fieldHeight) {
     DropBackground();
     if (name.empty()) return false;
     try {
+        // The picture's own pixels first: the decoder then takes only what is left.
+        auto result = std::make_unique<TBitmap>();
+        result->SetSizeUnpainted(fieldWidth, fieldHeight); // the scaler writes every pixel
         TJPEGRows picture(name);
         if (fieldWidth < 1 || fieldHeight < 1) return false;
         const TCrop crop = CentredCrop(picture.Width(), picture.Height(), fieldWidth, fieldHeight);
         const int cw = int(crop.Width), ch = int(crop.Height);
         if (cw < 1 || ch < 1) return false;
 
-        auto result = std::make_unique<TBitmap>();
-        result->SetSizeUnpainted(fieldWidth, fieldHeight); // the scaler writes every pixel
         picture.SetWindow(int(crop.Left), int(crop.Top), cw, ch);
         // Decoded on a thread of its own, a few rows ahead of the scaler, each straight into
         // its slot.

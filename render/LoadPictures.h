@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Limits.h"
 #include "render/FieldPaint.h"
 
 namespace brikkado {
 
 // Tiles smaller than this are no blocks one can play with: the smallest block size.
-inline constexpr int MinTileSize = 4;
 
 // Cuts the nine tiles from a strip as wide as a tile, stacked top to bottom. Returns the
 // tile size, or 0 (tiles off, old tiles kept) when the name is empty, no bitmap is read or

@@ -3,9 +3,12 @@
 #include <QFont>
 #include <QLocale>
 #include <QMessageBox>
+#include <QThreadPool>
 
 #include <exception>
 #include <new>
+
+#include "platform/Limits.h"
 
 namespace brikkado {
 
@@ -30,6 +33,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     font.setStyleStrategy(QFont::PreferNoShaping);
     font.setPixelSize(11);
     setFont(font);
+    // Qt's drawing threads, started and ended as it fills and converts, each with a stack of
+    // its own: small, they leave a limited address space to the field.
+    QThreadPool::globalInstance()->setStackSize(uint(DrawingThreadStackKiB) * 1024);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

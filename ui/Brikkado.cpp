@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/GameFolder.h"
+#include "platform/Memory.h"
 #include "ui/Application.h"
 #include "ui/Session.h"
 
@@ -23,6 +24,7 @@ TGameFolder EnterGameFolder() {
 } // namespace
 
 int main(int argc, char** argv) {
+    ShareOneHeap();
     // The player's own scale, 125 % and 150 % too: the field is drawn onto device pixels
     // unsmoothed, so its blocks stay crisp at any scale.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(

@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTime>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -26,10 +27,12 @@
 
 #include "model/Random.h"
 #include "platform/Display.h"
+#include "platform/Memory.h"
 #include "render/FieldChanges.h"
 #include "render/FieldPaint.h"
 #include "render/LoadPictures.h"
 #include "ui/Announcer.h"
+#include "ui/Application.h"
 #include "ui/ColorWords.h"
 #include "ui/FieldAccessible.h"
 #include "ui/FixedSize.h"
@@ -316,14 +319,15 @@ void TMainForm::Relayout() {
         BWidth = n;
         BHeight = n;
     }
-    const int w = FWidth * BWidth, h = FHeight * BHeight;
     // A picture that cannot be loaded now (a drive not mounted at this start) keeps its name,
     // as a strip does: the next start may find it. The new game's first frame shows no
     // background, since a new game has a block in every cell: the picture is loaded once that
     // frame is on the screen (at the start as soon as a plain window's would be, after OK at
     // once), or before anything else is drawn. The old pictures go before the new ones come.
     DropBackground();
-    FitBackBuffer(w, h);
+    FitBackBuffer(FWidth * BWidth, FHeight * BHeight);
+    const QString shrunk = FitBlocksToMemory();
+    const int w = FWidth * BWidth, h = FHeight * BHeight;
     FBackgroundDue = true;
     connect(
         FUi->Box, &TPaintBox::FrameShown, this, &TMainForm::LoadDueBackground,
@@ -334,7 +338,30 @@ void TMainForm::Relayout() {
     FUi->PBox->horizontalScrollBar()->setValue(0); // a new field starts at its top left
     FUi->PBox->verticalScrollBar()->setValue(0);
     BNewClick();
+    if (!shrunk.isEmpty()) TApplication::ShowWarning(shrunk);
     if (noTiles) std::rethrow_exception(noTiles);
+}
+
+// Blocks no larger than the memory the process may still take holds the field's back buffer
+// for: smaller, the longer side first, down to the least block size, and without tiles, which
+// have their own size. Where they shrank, answers what the player is told.
+QString TMainForm::FitBlocksToMemory() {
+    const auto fits = [this] {
+        return FieldPaint.FieldBitmap ||
+               MemoryFits(std::int64_t(FWidth) * BWidth * FHeight * BHeight * 4);
+    };
+    if (fits()) return {};
+    const int asked[] = {BWidth, BHeight}, least = IntegerSetting(&TSettings::BWidth).Min;
+    while (!fits() && std::max(BWidth, BHeight) > least) --(BWidth >= BHeight ? BWidth : BHeight);
+    FieldPaint.UseBlockBitmaps = false;
+    return QString("Für ein Spielfeld von %1 x %2 Steinen zu %3 x %4 Pixeln reicht der "
+                   "Arbeitsspeicher nicht. Brikkado spielt es mit Steinen zu %5 x %6 Pixeln.")
+        .arg(FWidth)
+        .arg(FHeight)
+        .arg(asked[0])
+        .arg(asked[1])
+        .arg(BWidth)
+        .arg(BHeight);
 }
 
 QSize TMainForm::WindowExtras() const {
@@ -479,7 +506,14 @@ void TMainForm::DrawBoard(int dx, int dy) {
 void TMainForm::LoadDueBackground() {
     if (!std::exchange(FBackgroundDue, false)) return;
     SyncWithDisplay(); // the first frame on the screen, not only sent, before the wait
-    LoadBackground(Background, FWidth * BWidth, FHeight * BHeight);
+    const int w = FWidth * BWidth, h = FHeight * BHeight;
+    // Told once the game's own input is done with: this may come in a click.
+    if (!Background.empty() && !MemoryFits(std::int64_t(w) * h * 4))
+        return QTimer::singleShot(0, this, [] {
+            TApplication::ShowWarning("Für das Hintergrundbild reicht der Arbeitsspeicher nicht. "
+                                      "Brikkado spielt ohne.");
+        });
+    LoadBackground(Background, w, h);
 }
 
 // A frame of a move: what changed goes to the screen, and the frames keep pace with the

@@ -90,6 +90,7 @@ protected:
 private:
     bool ReadSettings();
     void FitToScreen();
+    QString FitBlocksToMemory();
     void FitStatusLine();
     void DrawMoveFrame(int dx, int dy);
     void WhenIdle(std::function<void()> work);

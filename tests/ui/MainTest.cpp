@@ -22,6 +22,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/Memory.h"
 #include "tests/ui/GameWindow.h"
 #include "ui/Announcer.h"
 #include "ui/ColorWords.h"
@@ -548,6 +549,52 @@ TEST_F(Game, TilesThereIsNoMemoryForAreTold) {
     EXPECT_EQ(form.BWidth, 20);
     EXPECT_EQ(form.Box()->size(), QSize(4 * 20, 3 * 20));
     EXPECT_EQ(form.GameBoard().Width(), 4);
+}
+
+// Under a limit on the process's memory, a field is played with the largest blocks whose back
+// buffer it holds, and without the background where that does not fit beside it; the player
+// is told, and the size played is the one kept. A field there is no limit for is played whole.
+TEST_F(Game, AFieldTheMemoryCannotHoldIsPlayedSmaller) {
+    QImage(40, 30, QImage::Format_RGB32).save("Bild.jpg");
+    QStringList warnings;
+    TApplication::ShowWarning = [&warnings](const QString& message) { warnings << message; };
+    const auto memoryLeft = MemoryLeft;
+    const auto restore = qScopeGuard([&] { MemoryLeft = memoryLeft; });
+    constexpr std::int64_t MiB = 1 << 20, reserve = MemoryReserveMiB * MiB;
+    const struct {
+        const char* name;
+        std::function<std::int64_t()> left;
+        int blocks; // the block size played
+        bool background;
+        const char* told;
+    } cases[] = {
+        {"no limit", [] { return INT64_MAX; }, 99, true, nullptr},
+        {"room for both", [] { return reserve + 40 * MiB; }, 99, true, nullptr},
+        {"room for the field alone",
+         [] { return reserve + (FieldPaint.FieldBitmap ? 1 : 20) * MiB; }, 99, false,
+         "Für das Hintergrundbild reicht der Arbeitsspeicher nicht. Brikkado spielt ohne."},
+        // 20 x 72 pixels a side: 8 294 400 bytes, and 8 MiB is 8 388 608.
+        {"room for smaller blocks", [] { return reserve + 8 * MiB; }, 72, true,
+         "Für ein Spielfeld von 20 x 20 Steinen zu 99 x 99 Pixeln reicht der Arbeitsspeicher "
+         "nicht. Brikkado spielt es mit Steinen zu 72 x 72 Pixeln."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        warnings.clear();
+        Stop();
+        FieldPaint.Reset(); // as at a start: no picture yet
+        MemoryLeft = c.left;
+        TMainForm& form = Start(
+            "FWidth=20\nFHeight=20\nBWidth=99\nBHeight=99\nBitmapName=\nBackground=Bild.jpg\n");
+        QCoreApplication::processEvents(); // what is told after the first frame
+        EXPECT_EQ(warnings, c.told ? QStringList{QString::fromUtf8(c.told)} : QStringList());
+        EXPECT_EQ(form.Box()->size(), QSize(20 * c.blocks, 20 * c.blocks));
+        ASSERT_TRUE(FieldPaint.FieldBitmap);
+        EXPECT_EQ(FieldPaint.FieldBitmap->Width(), 20 * c.blocks);
+        EXPECT_EQ(FieldPaint.BackBitmap != nullptr, c.background);
+        form.FormDestroy();
+        EXPECT_NE(SavedFile().find("BWidth=" + std::to_string(c.blocks) + "\n"), std::string::npos);
+    }
 }
 
 TEST_F(Game, FailedPicturesKeepTheirNames) {
