@@ -1,7 +1,7 @@
-// Arbitrary bytes as a tile strip or a background picture. A load must succeed or fail with
-// the game's error, never crash; a JPEG that decodes whole must give the same background
-// through the crop decoder as through the whole picture, and one that fails must fail there
-// too.
+// Arbitrary bytes as a tile strip or a background picture, and as the file dialog's preview of
+// either. A load must succeed or fail with the game's error, never crash; a JPEG that decodes
+// whole must give the same background through the crop decoder as through the whole picture,
+// and one that fails must fail there too; a preview is none or within its box.
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -36,6 +36,11 @@ bool WholeWouldTake(const std::string& name) {
                                                                  << 20;
 }
 
+void Preview(const std::string& name) {
+    const QImage preview = PreviewPicture(name, 160);
+    if (!preview.isNull() && (preview.width() > 160 || preview.height() > 160)) std::abort();
+}
+
 void Bitmap(const std::string& name) {
     TBitmap strip;
     try {
@@ -45,6 +50,7 @@ void Bitmap(const std::string& name) {
     }
     LoadBlockBitmap(name);
     FieldPaint.UseBlockBitmaps = false;
+    Preview(name);
 }
 
 void Jpeg(const std::string& name) {
@@ -65,6 +71,7 @@ void Jpeg(const std::string& name) {
         }
         FieldPaint.BackBitmap.reset();
     }
+    Preview(name);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "render/LoadPictures.h"
 
+#include <QFile>
+
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -77,6 +80,54 @@ bool LoadBackground(const std::string& name, int fieldWidth, int fieldHeight) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+namespace {
+
+// Each pixel of the preview is the picture's pixel at its place: a few rows of the picture
+// are decoded, the rest passed over.
+QImage PreviewOfJpeg(const std::string& name, int box) {
+    TJPEGRows picture(name);
+    const int w = picture.Width(), h = picture.Height();
+    if (std::int64_t(w) * h * 4 > std::int64_t(JpegAllocationLimitMiB) << 20) return {};
+    const QSize size = QSize(w, h).scaled(std::min(w, box), std::min(h, box), Qt::KeepAspectRatio);
+    const int pw = std::max(size.width(), 1), ph = std::max(size.height(), 1);
+    picture.SetWindow(0, 0, w, h);
+    std::vector<std::uint8_t> row(picture.RowBytes());
+    QImage preview(pw, ph, QImage::Format_RGB32);
+    for (int y = 0; y < ph; ++y) {
+        const std::uint8_t* line = picture.Row(int(std::int64_t(y) * h / ph), row.data());
+        auto* out = reinterpret_cast<QRgb*>(preview.scanLine(y));
+        for (int x = 0; x < pw; ++x) {
+            const std::uint8_t* p = line + 3 * (std::int64_t(x) * w / pw);
+            out[x] = qRgb(p[2], p[1], p[0]);
+        }
+    }
+    return preview;
+}
+
+QImage PreviewOfBitmap(const std::string& name, int box) {
+    TBitmap bitmap;
+    bitmap.LoadFromFile(name);
+    const QImage& image = bitmap.Image();
+    if (image.width() <= box && image.height() <= box) return image;
+    return image.scaled(box, box, Qt::KeepAspectRatio, Qt::FastTransformation);
+}
+
+} // namespace
+
+QImage PreviewPicture(const std::string& name, int box) {
+    QFile file(QString::fromStdString(name));
+    char magic[2] = {};
+    if (!file.open(QIODevice::ReadOnly) || file.read(magic, 2) != 2) return {};
+    file.close();
+    try {
+        if (magic[0] == 'B' && magic[1] == 'M') return PreviewOfBitmap(name, box);
+        if (std::uint8_t(magic[0]) == 0xFF && std::uint8_t(magic[1]) == 0xD8)
+            return PreviewOfJpeg(name, box);
+    } catch (const std::exception&) {
+    }
+    return {};
 }
 
 } // namespace brikkado

@@ -9,13 +9,17 @@
 
 namespace brikkado {
 
-// Tiles smaller than this are no blocks one can play with: the smallest block size.
-
 // Cuts the nine tiles from a strip as wide as a tile, stacked top to bottom. Returns the
 // tile size, or 0 (tiles off, old tiles kept) when the name is empty, no bitmap is read or
 // its tiles are smaller than MinTileSize. Throws, tiles off and old tiles kept, when there is
 // no memory for the tiles.
 int LoadBlockBitmap(const std::string& name);
+
+// A picture file shown within box x box pixels, its proportions kept, for the file dialog's
+// preview: read as a bitmap or as a JPEG picture by the readers of the strip and the
+// background, within the same limits (size, scans, file size, memory), and sampled down.
+// A null image for anything they refuse.
+QImage PreviewPicture(const std::string& name, int box);
 
 // Whether tiles of that size are used on a field of that many columns and rows: not where
 // they would make a side of the field longer than MaxFieldSide.

@@ -7,12 +7,11 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
-#include <QImageReader>
 #include <QLabel>
 #include <QLocale>
 #include <QTreeView>
 
-#include "platform/Limits.h"
+#include "render/LoadPictures.h"
 
 namespace brikkado {
 
@@ -96,12 +95,7 @@ bool TOpenPictureDialog::Execute(QWidget* parent) {
                      [preview](const QString& path) {
                          preview->setPixmap(QPixmap());
                          if (!QFileInfo(path).isFile()) return; // a folder, or nothing to read
-                         QImageReader reader(path);
-                         reader.setAllocationLimit(BitmapAllocationLimitMiB);
-                         const QSize size = reader.size();
-                         if (size.isValid() && (size.width() > 160 || size.height() > 160))
-                             reader.setScaledSize(size.scaled(160, 160, Qt::KeepAspectRatio));
-                         const QImage image = reader.read();
+                         const QImage image = PreviewPicture(path.toStdString(), 160);
                          preview->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
                      });
 

@@ -372,5 +372,64 @@ TEST(Jpeg, RefusesMoreScansThanEncodersWrite) {
     EXPECT_EQ(image.Width(), 64);
 }
 
+// The file dialog's preview reads pictures as the game does, within its limits: a strip and a
+// photograph are shown small, each pixel the picture's at its place; what the game's readers
+// refuse (too many scans, a huge claim, a cut JPEG file, no picture at all) shows nothing.
+TEST(Preview, ShowsWhatTheGameReadsAndNothingElse) {
+    QTemporaryDir dir;
+    const auto file = [&](const char* name, const QByteArray& bytes) {
+        test::WriteFile(dir.filePath(name), bytes.toStdString());
+        return dir.filePath(name).toStdString();
+    };
+    QByteArray photo;
+    {
+        QImage image(320, 160, QImage::Format_RGB32);
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 320; ++x)
+                image.setPixel(x, y, qRgb(x < 160 ? 250 : 0, y < 80 ? 250 : 0, 40));
+        QBuffer buffer(&photo);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 100);
+    }
+    const QImage shown = PreviewPicture(file("photo.jpg", photo), 160);
+    ASSERT_EQ(shown.size(), QSize(160, 80));
+    TJPEGImage whole;
+    whole.LoadFromFile(dir.filePath("photo.jpg").toStdString());
+    for (const QPoint at : {QPoint(0, 0), QPoint(159, 79), QPoint(37, 61), QPoint(100, 20)})
+        EXPECT_EQ(shown.pixel(at), whole.Image().pixel(at * 2)) << at.x() << "," << at.y();
+
+    const auto stripBytes = [] {
+        return QByteArray::fromStdString(
+            test::BmpBytes(4, 36, 24, [](int, int y) { return std::uint32_t(qRgb(y, 0, 0)); }));
+    };
+    const std::string strip = file("strip.bmp", stripBytes());
+    TBitmap bitmap;
+    bitmap.LoadFromFile(strip);
+    EXPECT_EQ(PreviewPicture(strip, 160), bitmap.Image());
+
+    QByteArray huge = photo, hugeBitmap = stripBytes();
+    const qsizetype sof = huge.indexOf("\xFF\xC0");
+    ASSERT_GT(sof, 0);
+    for (const int at : {5, 7}) { // height and width: 20000 each
+        huge[sof + at] = char(20000 >> 8);
+        huge[sof + at + 1] = char(20000 & 0xFF);
+    }
+    for (const int at : {18, 22}) { // the same in a bitmap's header, far past its limit
+        hugeBitmap[at] = char(20000 & 0xFF);
+        hugeBitmap[at + 1] = char(20000 >> 8);
+    }
+    const std::pair<const char*, QByteArray> refused[] = {
+        {"scans.jpg", EncodedJpeg(64, 48, false, Progression(2))},
+        {"huge.jpg", huge},
+        {"huge.bmp", hugeBitmap},
+        {"cut.jpg", photo.left(photo.size() / 3)},
+        {"text.jpg", "kein Bild"},
+        {"empty.bmp", ""},
+    };
+    for (const auto& [name, bytes] : refused)
+        EXPECT_TRUE(PreviewPicture(file(name, bytes), 160).isNull()) << name;
+    EXPECT_TRUE(PreviewPicture(dir.filePath("missing.jpg").toStdString(), 160).isNull());
+}
+
 } // namespace
 } // namespace brikkado
