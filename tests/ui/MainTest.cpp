@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -162,6 +163,80 @@ TEST_F(Game, HeldInputComesInTheOrderItCameAndOnce) {
     EXPECT_EQ(MainForm->GameBoard().HistoryPos(), 1);
     EXPECT_EQ(test::Text(MainForm->GameBoard()), (BoardText{".A.", "AA.", "AA."}));
     EXPECT_TRUE(MainForm->GameBoard().CanRedo()) << "the click's move was made, then undone";
+}
+
+// Held input of every kind in one queue, each taken up in its turn: in a move's frames k, the
+// inputs given; afterwards the moves made. Undo and redo make no move, yet what follows them
+// still comes; what opens the dialog holds the rest until the dialog is closed, as the mouse
+// cannot reach the field then. The board: B removed lets the As
+// fall, then the As and the Ds are groups, the Ds' removal empties two columns.
+TEST_F(Game, HeldInputOfEveryKindIsTakenUpInItsTurn) {
+    const auto undo = [] { MainForm->findChild<QToolBar*>()->actions()[3]->trigger(); };
+    const auto redo = [] { MainForm->findChild<QToolBar*>()->actions()[4]->trigger(); };
+    const auto setup = [] { MainForm->findChild<QToolBar*>()->actions()[1]->trigger(); };
+    const struct {
+        const char* name;
+        std::map<int, std::vector<std::function<void()>>> inFrame;
+        bool dialog; // opened, and closed again
+        int moves;
+    } cases[] = {
+        {"undo, redo, a click", {{1, {undo, redo, [] { ClickCell(0, 1); }}}}, false, 2},
+        {"a move, the dialog, a move",
+         {{1, {[] { ClickCell(0, 1); }, setup}}, {3, {[] { ClickCell(0, 2); }}}},
+         true,
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start({"AAC", "BBC", "DDE"},
+              "BitmapName=\nBackground=\nBWidth=4\nBHeight=4\nAnimSpeed=1\n");
+        int frame = 0;
+        QObject::connect(MainForm->Box(), &TPaintBox::FrameShown, MainForm, [&] {
+            if (const auto in = c.inFrame.find(++frame); in != c.inFrame.end())
+                for (const auto& input : in->second) input();
+        });
+        // The board as the dialog comes up, and as it goes.
+        struct TAtShow final : QObject {
+            BoardText Board;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Show) Board = test::Text(MainForm->GameBoard());
+                return false;
+            }
+        } atShow;
+        SetupForm->installEventFilter(&atShow);
+        bool dialog = false;
+        QTimer dialogWatch;
+        QObject::connect(&dialogWatch, &QTimer::timeout, [&] {
+            if (!SetupForm->isVisible()) return;
+            dialog = true;
+            for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+            EXPECT_EQ(test::Text(MainForm->GameBoard()), atShow.Board) << "a move behind it";
+            SetupForm->reject();
+        });
+        dialogWatch.start(10);
+        ClickCell(0, 1);
+        for (int turn = 0; turn < 50 && MainForm->GameBoard().HistoryPos() < c.moves; ++turn)
+            QTest::qWait(5);
+        EXPECT_EQ(dialog, c.dialog);
+        EXPECT_EQ(MainForm->GameBoard().HistoryPos(), c.moves);
+    }
+}
+
+// Input that comes once a move is over, before what the move held back is taken up, waits
+// behind it: the undo held during the move comes first, and the click then finds the first
+// position, where its cell is a single block.
+TEST_F(Game, InputAsAMoveEndsWaitsBehindWhatTheMoveHeld) {
+    Start(OneFallOneShift, "BitmapName=\nBackground=\nBWidth=4\nBHeight=4\nAnimSpeed=1\n");
+    bool held = false;
+    QObject::connect(MainForm->Box(), &TPaintBox::FrameShown, MainForm, [&held] {
+        if (!std::exchange(held, true)) MainForm->findChild<QToolBar*>()->actions()[3]->trigger();
+    });
+    ClickCell(1, 1);
+    ASSERT_EQ(MainForm->GameBoard().HistoryPos(), 1);
+    ClickCell(0, 2); // after the move, the undo not yet taken up
+    for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+    EXPECT_EQ(MainForm->GameBoard().HistoryPos(), 0);
+    EXPECT_TRUE(MainForm->GameBoard().CanRedo());
 }
 
 TEST_F(Game, UndoAndRedoDrawTheStoredPositions) {
