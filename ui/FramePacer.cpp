@@ -10,18 +10,21 @@ std::chrono::nanoseconds SteadyNow() {
     return std::chrono::steady_clock::now().time_since_epoch();
 }
 
-// A sleep can end late by a good part of a millisecond; the rest is spun on the clock.
-void WaitUntil(std::chrono::nanoseconds until) {
+} // namespace
+
+void TFramePacer::WaitUntil(std::chrono::nanoseconds until, const TClock& clock,
+                            const TSleep& sleep) {
     constexpr std::chrono::milliseconds Spin{1};
-    const auto left = until - SteadyNow();
-    if (left > Spin) std::this_thread::sleep_for(left - Spin);
-    while (SteadyNow() < until) {
+    const auto left = until - clock();
+    if (left > Spin) sleep(left - Spin);
+    while (clock() < until) {
     }
 }
 
-} // namespace
-
-TFramePacer::TFramePacer() : TFramePacer(SteadyNow, WaitUntil) {}
+TFramePacer::TFramePacer()
+    : TFramePacer(SteadyNow, [](std::chrono::nanoseconds until) {
+          WaitUntil(until, SteadyNow, [](auto span) { std::this_thread::sleep_for(span); });
+      }) {}
 
 TFramePacer::TFramePacer(TClock clock, TWait wait)
     : FClock(std::move(clock)), FWait(std::move(wait)) {}

@@ -26,6 +26,11 @@ public:
     // The frame is on the screen.
     void AfterFrame();
 
+    // The wait of the default pacer, on any clock: a sleep may end up to a millisecond late,
+    // so it ends that much before until, and the rest is spun on the clock.
+    using TSleep = std::function<void(std::chrono::nanoseconds)>;
+    static void WaitUntil(std::chrono::nanoseconds until, const TClock& clock, const TSleep& sleep);
+
 private:
     TClock FClock;
     TWait FWait;

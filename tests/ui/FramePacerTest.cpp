@@ -86,5 +86,20 @@ TEST(FramePacer, ASlowFrameIsNotDelayedFurther) {
     EXPECT_EQ(waits, 0);
 }
 
+// The wait sleeps until a millisecond before its time and spins the rest, so a sleep that
+// ends late (by up to 0.9 ms here) never makes a frame late: it returns within a look at the
+// clock (1 us here) of its time, however far off that is.
+TEST(FramePacer, TheWaitEndsOnTimeThoughASleepEndsLate) {
+    for (const std::chrono::nanoseconds until : {500us, 1000us, 1500us, 16000us, 100000us}) {
+        SCOPED_TRACE(until.count());
+        std::chrono::nanoseconds now{0};
+        TFramePacer::WaitUntil(
+            until, [&] { return now += 1us; },
+            [&](std::chrono::nanoseconds span) { now += span + 900us; });
+        EXPECT_GE(now, until);
+        EXPECT_LE(now, until + 1us);
+    }
+}
+
 } // namespace
 } // namespace brikkado
