@@ -82,14 +82,6 @@ void RemoveStaleTemporaries(const QDir& folder, const QString& fileName) {
         RemoveIfUnheld(folder, entry);
 }
 
-bool SyncToDisk(QFile& file) {
-#ifdef _WIN32
-    return FlushFileBuffers(HANDLE(_get_osfhandle(file.handle())));
-#else
-    return fsync(file.handle()) == 0;
-#endif
-}
-
 // The owner, group and permission bits of the file that is replaced, where this process may
 // give them (a plain user cannot give a file away; its own is enough then).
 bool TakeOverAttributes(QFile& file, const QString& from) {
@@ -243,6 +235,14 @@ std::string WhyNotReplaced(const QString& name, int error) {
         return "keine gewöhnliche Datei (ein Gerät, eine Pipe oder ein Socket)";
     return error ? std::strerror(error) : "";
 }
+
+std::function<bool(QFile&)> SyncToDisk = [](QFile& file) {
+#ifdef _WIN32
+    return bool(FlushFileBuffers(HANDLE(_get_osfhandle(file.handle()))));
+#else
+    return fsync(file.handle()) == 0;
+#endif
+};
 
 bool WriteAllBytes(QFile& file, std::string_view bytes) {
     return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());

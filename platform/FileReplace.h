@@ -31,6 +31,10 @@ TFileRead ReadWholeFile(const std::string& name, qint64 limit, std::string& byte
 using TWriteBytes = std::function<bool(QFile& file, std::string_view bytes)>;
 bool WriteAllBytes(QFile& file, std::string_view bytes);
 
+// Makes what was written to the open file reach the disk (fsync); false when the system
+// cannot promise it is there. Saves fail then; the tests put a failing one here.
+extern std::function<bool(QFile& file)> SyncToDisk;
+
 // Replaces the file called name (or, where name is a symbolic link, the file it points to)
 // with bytes, keeping its permission bits. Refuses, and leaves everything as it was, when the
 // file is not a regular file, has no write permission bit (whoever asks), or anything on the

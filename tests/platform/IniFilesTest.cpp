@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -473,6 +474,17 @@ TEST_F(FailedSave, AWriterThatFailsHalfWay) {
     };
     Write(Before);
     TFailing ini(Name());
+    ExpectFailure(ini);
+}
+
+// Bytes the system cannot promise on the disk (fsync fails: a disk gone, NFS that lost the
+// write) are no save: the file stays as it was, and the player is told.
+TEST_F(FailedSave, BytesThatDoNotReachTheDisk) {
+    const auto sync = SyncToDisk;
+    const auto restore = qScopeGuard([&] { SyncToDisk = sync; });
+    SyncToDisk = [](QFile&) { return false; };
+    Write(Before);
+    TIniFile ini(Name());
     ExpectFailure(ini);
 }
 
