@@ -2,6 +2,7 @@
 #include "render/BandRenderer.h"
 #include "render/FieldChanges.h"
 #include "render/LoadPictures.h"
+#include "render/OwedTiles.h"
 
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -343,6 +344,51 @@ TEST_F(Render, WhatChangedOutOfViewIsDrawnWhenItComesIntoView) {
 
 // What is copied: the columns of a fall, the part right of the gap in a shift, the whole
 // field for a frame drawn from anything new.
+// The owed tiles of a 300 x 200 buffer (tiles of 128: three columns, the last 44 wide, and
+// two rows, the last 72 high), one text per tile row, x for owed. A tile is owed where a
+// change has pixels outside what was drawn now, and settled only when drawn whole: rectangles
+// on a tile's edges, one pixel inside them and one across them, and past the buffer.
+TEST(OwedTiles, OwedWherePixelsWereLeftSettledOnlyWhenDrawnWhole) {
+    const auto owedMap = [](const TOwedTiles& tiles) {
+        std::vector<std::string> rows;
+        for (int r = 0; r < 2; ++r) {
+            std::string row;
+            for (int c = 0; c < 3; ++c)
+                row +=
+                    IsEmpty(tiles.OwedIn({c * 128, r * 128, c * 128 + 1, r * 128 + 1})) ? '.' : 'x';
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    const TRect none{0, 0, 0, 0}, everything{0, 0, 300, 200};
+    const struct {
+        TRect changed, done, settled;
+        std::vector<std::string> owed;
+    } cases[] = {
+        {{10, 10, 20, 20}, none, none, {"x..", "..."}},
+        {{10, 10, 20, 20}, {0, 0, 128, 128}, none, {"...", "..."}},
+        {{100, 100, 140, 140}, {0, 0, 128, 128}, none, {".x.", "xx."}},
+        {{127, 0, 129, 1}, none, none, {"xx.", "..."}},
+        {everything, none, {0, 0, 128, 128}, {".xx", "xxx"}},
+        {everything, none, {1, 0, 128, 128}, {"xxx", "xxx"}},
+        {everything, none, {0, 0, 128, 127}, {"xxx", "xxx"}},
+        {everything, none, {0, 0, 129, 128}, {".xx", "xxx"}},
+        {everything, none, {256, 128, 300, 200}, {"xxx", "xx."}},
+        {everything, none, {200, 100, 400, 400}, {"xxx", "xx."}},
+        {everything, none, everything, {"...", "..."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.changed.Left << "," << c.changed.Top << " settled " << c.settled.Left
+                     << "," << c.settled.Top << "," << c.settled.Right << "," << c.settled.Bottom);
+        TOwedTiles tiles;
+        tiles.Reset(300, 200);
+        tiles.Owe(c.changed, c.done);
+        tiles.Settle(c.settled);
+        EXPECT_EQ(owedMap(tiles), c.owed);
+    }
+}
+
 TEST_F(Render, OnlyThePartThatCanChangeIsCopied) {
     TField board;
     test::SetBoard(board, {"AB.", "AcB", "aBB"});
