@@ -1,5 +1,6 @@
 #include "platform/Display.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -22,6 +23,52 @@ namespace brikkado {
 namespace {
 
 #ifdef BRIKKADO_XCB
+// A button press as the X server sent it: a core event, or XInput 2's, a generic event of the
+// extension whose fields the protocol fixes; xcb puts the full sequence number after the
+// event's first 32 bytes.
+struct TXIDeviceEvent {
+    std::uint8_t ResponseType, Extension;
+    std::uint16_t Sequence;
+    std::uint32_t Length;
+    std::uint16_t EventType, DeviceId;
+    std::uint32_t Time, Detail, Root, Event, Child, FullSequence;
+    std::int32_t RootX, RootY, EventX, EventY; // 16.16 fixed point
+};
+constexpr std::uint16_t XIButtonPress = 4;
+
+class TPressRecorder final : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const std::uint8_t kind = event->response_type & 0x7F;
+        if (kind == XCB_BUTTON_PRESS) {
+            const auto* press = static_cast<const xcb_button_press_event_t*>(message);
+            Window = press->event;
+            At = QPointF(press->event_x, press->event_y);
+        } else if (kind == XCB_GE_GENERIC) {
+            const auto* device = static_cast<const TXIDeviceEvent*>(message);
+            if (device->EventType != XIButtonPress) return false;
+            Window = device->Event;
+            At = QPointF(device->EventX / 65536.0, device->EventY / 65536.0);
+        }
+        return false;
+    }
+
+    xcb_window_t Window = XCB_NONE;
+    QPointF At;
+};
+
+TPressRecorder* PressRecorder() {
+    static TPressRecorder* recorder = [] {
+        auto* made = new TPressRecorder; // lives as long as the application
+        if (qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            qGuiApp->installNativeEventFilter(made);
+        return made;
+    }();
+    return recorder;
+}
+
 bool SyncWithX11() {
     const auto* x11 =
         qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -114,6 +161,20 @@ bool AskToLeaveMaximised([[maybe_unused]] QWindow& window) {
     }
 #endif
     return false;
+}
+
+std::optional<QPointF> LastPressInDevicePixels([[maybe_unused]] const QWindow& window) {
+#ifdef BRIKKADO_XCB
+    const TPressRecorder* recorder = PressRecorder();
+    if (recorder->Window != XCB_NONE && recorder->Window == window.winId()) return recorder->At;
+#endif
+    return std::nullopt;
+}
+
+void WatchPresses() {
+#ifdef BRIKKADO_XCB
+    PressRecorder();
+#endif
 }
 
 void SyncWithDisplay() {

@@ -1,7 +1,10 @@
 // The window system's side of a picture put on the screen, and of a window's size.
 #pragma once
 
+#include <QPointF>
 #include <QSize>
+
+#include <optional>
 
 class QWindow;
 
@@ -26,5 +29,14 @@ void WishFixedSize(QWindow& window, QSize frame);
 // configures it anew; the window must not change its size before. False elsewhere, where the
 // window's own state can be set at once.
 bool AskToLeaveMaximised(QWindow& window);
+
+// Where the pointer was, in the window's device pixels from its top-left corner, at the
+// window system's last button press in that window, where it tells more than Qt passes on:
+// X11 tells whole device pixels, which Qt rounds to whole pixels of a scaled interface, so that
+// at 150 % or 200 % a press on a pixel's last device pixel would arrive on the next pixel.
+// Empty elsewhere (Wayland gives Qt the fractions itself), and before any press.
+// WatchPresses starts the watch, before the first press.
+std::optional<QPointF> LastPressInDevicePixels(const QWindow& window);
+void WatchPresses();
 
 } // namespace brikkado

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include <cmath>
 
@@ -63,6 +64,7 @@ TPaintBox::TPaintBox(QWidget* parent)
     : QWidget(parent), FCanvas(std::make_unique<TPaintBoxCanvas>(*this)) {
     // The box covers every pixel it owns, and what it drew stays where it was not repainted.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    WatchPresses();
 }
 
 TPaintBox::~TPaintBox() = default;
@@ -96,10 +98,22 @@ void TPaintBox::paintEvent(QPaintEvent* event) {
     FCanvas->Painter = nullptr;
 }
 
+// The pixel under the pointer, not the nearest one: a device pixel d shows the pixel at d /
+// ratio, rounded down, so that on a screen of two device pixels a pixel the last device pixel
+// of a block lies at its x + 0.5, still within the block. Qt gives that fraction on Wayland; on
+// X11 it rounds to whole pixels, and the window system's own device pixel is taken instead.
+QPointF TPaintBox::PressPosition(const QMouseEvent& event) const {
+    const QPointF given = event.position();
+    const QWindow* shown = window()->windowHandle();
+    const std::optional<QPointF> device = shown ? LastPressInDevicePixels(*shown) : std::nullopt;
+    if (!device) return given;
+    const QPointF precise = *device / devicePixelRatioF() - QPointF(mapTo(window(), QPoint(0, 0)));
+    const QPointF off = precise - given;
+    return std::abs(off.x()) < 1 && std::abs(off.y()) < 1 ? precise : given; // this press's
+}
+
 void TPaintBox::mousePressEvent(QMouseEvent* event) {
-    // The pixel under the pointer, not the nearest one: on a screen of two device pixels a
-    // pixel, the last device pixel of a block lies at its x + 0.5, still within the block.
-    const QPointF at = event->position();
+    const QPointF at = PressPosition(*event);
     if (OnMouseDown)
         OnMouseDown(event->button(), event->modifiers(), int(std::floor(at.x())),
                     int(std::floor(at.y())));

@@ -37,6 +37,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    QPointF PressPosition(const QMouseEvent& event) const;
+
     class TPaintBoxCanvas;
     friend class TPaintBoxCanvas;
     std::unique_ptr<TPaintBoxCanvas> FCanvas;
