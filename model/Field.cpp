@@ -1,6 +1,7 @@
 #include "model/Field.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "model/Random.h"
 
@@ -21,6 +22,28 @@ template <typename CellAt> int FirstBehindGap(int n, CellAt cellAt) {
             return k;
     }
     return -1;
+}
+
+// The group of start's value that holds the cell at col, row, on a board width cells wide:
+// each cell of it reached once, where visit (given its index) answers that it is new. An
+// explicit stack instead of recursion: a group may fill the whole board. Answers its size.
+template <typename CellAt, typename Visit>
+int FloodGroup(int width, std::int32_t start, int col, int row, CellAt cellAt, Visit visit) {
+    std::vector<int> pending{col + row * width};
+    visit(pending.back());
+    int count = 1;
+    while (!pending.empty()) {
+        const int c = pending.back() % width, r = pending.back() / width;
+        pending.pop_back();
+        const int neighbours[4][2] = {{c - 1, r}, {c + 1, r}, {c, r - 1}, {c, r + 1}};
+        for (const auto& [nc, nr] : neighbours) {
+            const int next = nc + nr * width;
+            if (cellAt(nc, nr) != start || !visit(next)) continue;
+            ++count;
+            pending.push_back(next);
+        }
+    }
+    return count;
 }
 
 } // namespace
@@ -62,27 +85,13 @@ int TField::MarkGroup(int col, int row) {
     Unmark();
     const std::int32_t start = GetCell(col, row);
     if (start <= 0) return 0;
-
-    // An explicit stack instead of recursion: a group may fill the whole board. A cell is
-    // marked when it is pushed, so no cell is pushed twice.
-    std::vector<int> pending{col + row * FWidth};
-    MarkCell(pending.back());
-    int count = 1;
-    while (!pending.empty()) {
-        const int index = pending.back();
-        pending.pop_back();
-        const int c = index % FWidth;
-        const int r = index / FWidth;
-        const int neighbours[4][2] = {{c - 1, r}, {c + 1, r}, {c, r - 1}, {c, r + 1}};
-        for (const auto& [nc, nr] : neighbours) {
-            if (GetCell(nc, nr) != start) continue;
-            const int next = nc + nr * FWidth;
-            MarkCell(next);
-            ++count;
-            pending.push_back(next);
-        }
-    }
-    return count;
+    // A marked cell holds another value than the group's, so none is reached twice.
+    return FloodGroup(
+        FWidth, start, col, row, [this](int c, int r) { return GetCell(c, r); },
+        [this](int index) {
+            MarkCell(index);
+            return true;
+        });
 }
 
 bool TField::MarkFalling() {
@@ -207,24 +216,14 @@ int BlocksLeft(const TField& board) {
 int GroupSize(const TField& board, int col, int row) {
     const std::int32_t start = board.GetCell(col, row);
     if (start <= 0) return 0;
-    const int w = board.Width();
     std::vector<bool> seen(std::size_t(board.Count()));
-    std::vector<int> pending{col + row * w};
-    seen[std::size_t(pending.back())] = true;
-    int count = 1;
-    while (!pending.empty()) {
-        const int c = pending.back() % w, r = pending.back() / w;
-        pending.pop_back();
-        const int neighbours[4][2] = {{c - 1, r}, {c + 1, r}, {c, r - 1}, {c, r + 1}};
-        for (const auto& [nc, nr] : neighbours) {
-            const int next = nc + nr * w;
-            if (board.GetCell(nc, nr) != start || seen[std::size_t(next)]) continue;
-            seen[std::size_t(next)] = true;
-            ++count;
-            pending.push_back(next);
-        }
-    }
-    return count;
+    return FloodGroup(
+        board.Width(), start, col, row, [&board](int c, int r) { return board.GetCell(c, r); },
+        [&seen](int index) {
+            if (seen[std::size_t(index)]) return false;
+            seen[std::size_t(index)] = true;
+            return true;
+        });
 }
 
 void Collapse(TField& board, int blockWidth, int blockHeight, int step, const TDrawFrame& draw) {

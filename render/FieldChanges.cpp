@@ -1,7 +1,6 @@
 #include "render/FieldChanges.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "render/FrameDrawing.h"
 
@@ -13,11 +12,8 @@ TRect ChangedPart(const std::vector<std::int32_t>& before, int beforeDX, int bef
     const auto old = [&](int c, int r) {
         return c < w && r < h ? before[std::size_t(r) * w + c] : -1;
     };
-    TRect part{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    const auto add = [&](const TRect& rect) {
-        part = {std::min(part.Left, rect.Left), std::min(part.Top, rect.Top),
-                std::max(part.Right, rect.Right), std::max(part.Bottom, rect.Bottom)};
-    };
+    TRect part{0, 0, 0, 0};
+    const auto add = [&](const TRect& rect) { part = Union(part, rect); };
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c) {
             const std::int32_t was = old(c, r), is = board.GetCell(c, r);

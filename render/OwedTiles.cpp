@@ -16,20 +16,17 @@ TRect TOwedTiles::TileRect(int column, int row) const {
             std::min((row + 1) * TileSize, FHeight)};
 }
 
-TOwedTiles::TSpan TOwedTiles::Columns(const TRect& rect) const {
+TOwedTiles::TTiles TOwedTiles::Meeting(const TRect& rect) const {
     const TRect r = Intersection(rect, {0, 0, FWidth, FHeight});
-    if (IsEmpty(r)) return {0, 0};
-    return {r.Left / TileSize, (r.Right + TileSize - 1) / TileSize};
-}
-
-TOwedTiles::TSpan TOwedTiles::Rows(const TRect& rect) const {
-    const TRect r = Intersection(rect, {0, 0, FWidth, FHeight});
-    if (IsEmpty(r)) return {0, 0};
-    return {r.Top / TileSize, (r.Bottom + TileSize - 1) / TileSize};
+    if (IsEmpty(r)) return {{0, 0}, {0, 0}};
+    const auto span = [](int from, int to) -> TSpan {
+        return {from / TileSize, (to + TileSize - 1) / TileSize};
+    };
+    return {span(r.Left, r.Right), span(r.Top, r.Bottom)};
 }
 
 void TOwedTiles::Owe(const TRect& rect, const TRect& done) {
-    const TSpan columns = Columns(rect), rows = Rows(rect);
+    const auto [columns, rows] = Meeting(rect);
     for (int r = rows.First; r < rows.Last; ++r)
         for (int c = columns.First; c < columns.Last; ++c) {
             std::uint8_t& owed = FOwed[std::size_t(r) * FColumns + c];
@@ -41,21 +38,17 @@ void TOwedTiles::Owe(const TRect& rect, const TRect& done) {
 
 TRect TOwedTiles::OwedIn(const TRect& area) const {
     if (!FCount) return {0, 0, 0, 0};
-    const TSpan columns = Columns(area), rows = Rows(area);
-    TRect found{FWidth, FHeight, 0, 0};
+    const auto [columns, rows] = Meeting(area);
+    TRect found{0, 0, 0, 0};
     for (int r = rows.First; r < rows.Last; ++r)
-        for (int c = columns.First; c < columns.Last; ++c) {
-            if (!FOwed[std::size_t(r) * FColumns + c]) continue;
-            const TRect tile = TileRect(c, r);
-            found = {std::min(found.Left, tile.Left), std::min(found.Top, tile.Top),
-                     std::max(found.Right, tile.Right), std::max(found.Bottom, tile.Bottom)};
-        }
-    return IsEmpty(found) ? TRect{0, 0, 0, 0} : found;
+        for (int c = columns.First; c < columns.Last; ++c)
+            if (FOwed[std::size_t(r) * FColumns + c]) found = Union(found, TileRect(c, r));
+    return found;
 }
 
 void TOwedTiles::Settle(const TRect& rect) {
     if (!FCount) return;
-    const TSpan columns = Columns(rect), rows = Rows(rect);
+    const auto [columns, rows] = Meeting(rect);
     for (int r = rows.First; r < rows.Last; ++r)
         for (int c = columns.First; c < columns.Last; ++c) {
             std::uint8_t& owed = FOwed[std::size_t(r) * FColumns + c];

@@ -26,12 +26,14 @@ public:
 
 private:
     TRect TileRect(int column, int row) const;
-    // The columns and rows of the tiles meeting rect, cut to the buffer: [first, last).
+    // The columns and rows of the tiles meeting rect, cut to the buffer: [first, last) each.
     struct TSpan {
         int First, Last;
     };
-    TSpan Columns(const TRect& rect) const;
-    TSpan Rows(const TRect& rect) const;
+    struct TTiles {
+        TSpan Columns, Rows;
+    };
+    TTiles Meeting(const TRect& rect) const;
 
     int FWidth = 0, FHeight = 0, FColumns = 0, FRows = 0, FCount = 0;
     std::vector<std::uint8_t> FOwed; // row by row

@@ -619,14 +619,14 @@ void TMainForm::BUndoClick() {
     if (!Board->Undo()) return;
     LoadDueBackground();
     DrawBoard(0, 0);
-    FAnnouncer->Announce(QString("Zug Nr. %1 zurückgenommen").arg(Board->HistoryPos() + 1));
+    FAnnouncer->Announce(UndoneText(Board->HistoryPos() + 1));
 }
 
 void TMainForm::BRedoClick() {
     if (!Board->Redo()) return;
     LoadDueBackground();
     DrawBoard(0, 0);
-    FAnnouncer->Announce(QString("Zug Nr. %1 wiederholt").arg(Board->HistoryPos()));
+    FAnnouncer->Announce(RedoneText(Board->HistoryPos()));
 }
 
 // What comes into view is drawn first where the field owes it.

@@ -11,6 +11,15 @@
 
 namespace brikkado {
 
+namespace {
+QRect QRectOf(const TRect& r) {
+    return {r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
+}
+TRect TRectOf(const QRect& r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+} // namespace
+
 // Inside a paint event the canvas paints at once; outside one, it keeps the drawing for a
 // moment and has the box repainted on the spot, in the area it touches, so that the
 // drawing reaches the screen before the call returns.
@@ -21,7 +30,7 @@ public:
     using TCanvas::Draw;
 
     void FillRect(const TRect& rect) override {
-        const QRect area(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+        const QRect area = QRectOf(rect);
         const QColor colour = QColorOf(BrushColor);
         Paint(area, [=](QPainter& p) { p.fillRect(area, colour); });
     }
@@ -36,7 +45,7 @@ public:
     }
 
     void Draw(int x, int y, const QImage& picture, const TRect& part) override {
-        const QRect source(part.Left, part.Top, part.Right - part.Left, part.Bottom - part.Top);
+        const QRect source = QRectOf(part);
         const QRect area(QPoint(x, y), source.size());
         Paint(area, [&](QPainter& p) { p.drawImage(QPoint(x, y), picture, source); });
         emit FBox.FrameShown();
@@ -72,12 +81,6 @@ TPaintBox::~TPaintBox() = default;
 TCanvas& TPaintBox::Canvas() {
     return *FCanvas;
 }
-
-namespace {
-TRect TRectOf(const QRect& r) {
-    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-}
-} // namespace
 
 TRect TPaintBox::PaintRect() const {
     return TRectOf(FCanvas->Painter ? FPaintRect : rect());

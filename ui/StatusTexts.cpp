@@ -16,6 +16,14 @@ QString GameOverText(int left) {
     return QString("Game Over – %1 Steine übrig").arg(left);
 }
 
+QString UndoneText(int move) {
+    return QString("Zug Nr. %1 zurückgenommen").arg(move);
+}
+
+QString RedoneText(int move) {
+    return QString("Zug Nr. %1 wiederholt").arg(move);
+}
+
 int LargestStatusNumber(QSize cells) {
     return std::max(1, cells.width() * cells.height());
 }

@@ -11,6 +11,9 @@ namespace brikkado {
 QString NewGameText(int columns, int rows);
 QString MoveText(int move, int size, int record);
 QString GameOverText(int left);
+// What is told of an undo and a redo; the status line keeps its text.
+QString UndoneText(int move);
+QString RedoneText(int move);
 
 // No number a status text shows exceeds the field's cell count: a group, the record and the
 // blocks left are at most every cell, a move removes two or more (so there are at most half
