@@ -33,10 +33,14 @@ const QString GreetingText = "Viel Vergnügen!";
 // Each fits the label's width, which is fixed.
 const QString ScrollsText = "Spielfeld mit Bildlauf.";
 const QString TilesUnusedText = "Zu groß für Bitmapsteine.";
-const QSize DialogSize(275, 233);
 
 // A file name as a line of the settings file can hold it: whatever is typed or pasted keeps
 // its text without line breaks and other control characters.
+// A length of the layout made for the font it was drawn with, at a font that much larger.
+int Grown(int length, double growth) {
+    return int(std::ceil(length * growth));
+}
+
 class TFileNameValidator final : public QValidator {
 public:
     using QValidator::QValidator;
@@ -51,9 +55,9 @@ public:
 };
 } // namespace
 
-TSetupForm::TSetupForm(QWidget* parent)
-    : QDialog(parent), FUi(std::make_unique<Ui::TSetupForm>()), FLaidOut(DialogSize) {
+TSetupForm::TSetupForm(QWidget* parent) : QDialog(parent), FUi(std::make_unique<Ui::TSetupForm>()) {
     FUi->setupUi(this);
+    FLaidOut = size(); // the form's own
     TakeControls();
     for (QLineEdit* name : {EBitmap, EBackground}) MakeEditAccessible(*name);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -158,7 +162,7 @@ void TSetupForm::FitDialog() {
     const double growth = FontGrowth();
     shiftControls(-FShift);
     if (growth > 1) {
-        const auto scaled = [growth](int v) { return int(std::ceil(v * growth)); };
+        const auto scaled = [growth](int v) { return Grown(v, growth); };
         for (QWidget* w : findChildren<QWidget*>()) {
             if (w->isWindow() || qobject_cast<TUpDown*>(w->parentWidget())) continue;
             const QRect r = w->geometry();
@@ -221,7 +225,7 @@ void TSetupForm::FormCreate() {
     CFColors->SetMax(IntegerSetting(&TSettings::FColors).Max);
     for (int i = 0; i < int(ColorPanels.size()); ++i) {
         auto* panel = new TColorPanel(GColors);
-        const auto grown = [this](int v) { return int(std::ceil(v * FGrowth)); };
+        const auto grown = [this](int v) { return Grown(v, FGrowth); };
         panel->setGeometry(grown(8 + 20 * (i % 5)), grown(16 + 20 * (i / 5)), grown(20), grown(20));
         panel->setToolTip(i == 0 ? QString("Hintergrundfarbe") : QString("Farbe Nr. %1").arg(i));
         connect(panel, &TColorPanel::Clicked, this, [this, panel] { ColorPanelClick(panel); });
