@@ -15,7 +15,8 @@ namespace brikkado {
 
 namespace {
 
-bool Given(const QWidget& window) {
+// Maximised or full screen: the window takes the size the window system gives it.
+bool SizedByTheWindowSystem(const QWidget& window) {
     return window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
 }
 
@@ -33,17 +34,17 @@ public:
 
     // The size with the frame the window system puts around it; none while it gives one.
     void Wish(QWindow& handle) const {
-        if (!Size.isEmpty() && !Given(FWindow))
+        if (!Size.isEmpty() && !SizedByTheWindowSystem(FWindow))
             WishFixedSize(handle, FWindow.frameGeometry().size() - FWindow.size() + Size);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == &FWindow) {
-            if (event->type() == QEvent::Resize && !Size.isEmpty() && !Given(FWindow) &&
-                FWindow.size() != Size)
+            if (event->type() == QEvent::Resize && !Size.isEmpty() &&
+                !SizedByTheWindowSystem(FWindow) && FWindow.size() != Size)
                 QMetaObject::invokeMethod(
                     this,
                     [this] {
-                        if (!Given(FWindow)) FWindow.resize(Size);
+                        if (!SizedByTheWindowSystem(FWindow)) FWindow.resize(Size);
                     },
                     Qt::QueuedConnection);
         } else if (event->type() == QEvent::Expose) {
@@ -59,14 +60,14 @@ private:
 } // namespace
 
 bool KeepFixedSize(QWidget& window, QSize size) {
-    const bool given = Given(window);
+    const bool sized = SizedByTheWindowSystem(window);
     const bool wish = FixedSizeIsAWish();
-    if (given || wish) {
+    if (sized || wish) {
         // A least size of its own: the layout's would be sent to the compositor after the wish.
         window.setMinimumSize(1, 1);
         window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
-    if (given) return false;
+    if (sized) return false;
     if (!wish) {
         window.setFixedSize(size);
         return true;

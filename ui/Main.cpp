@@ -211,9 +211,9 @@ TMainForm::TMainForm(QWidget* parent)
             c.Action, &QAction::triggered, this,
             [this, click = c.Click] { WhenIdle([this, click] { (this->*click)(); }); }, c.Type);
     FUi->Box->OnPaint = [this] { BoxPaint(); };
-    FUi->Box->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+    FUi->Box->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x,
                                    int y) {
-        WhenIdle([=, this] { BoxMouseDown(button, shift, x, y); });
+        WhenIdle([=, this] { BoxMouseDown(button, modifiers, x, y); });
     };
 }
 

@@ -53,7 +53,7 @@ public:
     void CheckGameOver();
 
     void BoxPaint();
-    void BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
     void BNewClick();
     void BSetupClick();
     // What the settings dialog is to show of this window: its settings and what it needs to
