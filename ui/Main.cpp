@@ -125,6 +125,13 @@ TMainForm::TMainForm(QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
+    SetUpToolBar();
+    SetUpField();
+    SetUpStatusLine();
+    ConnectInput();
+}
+
+void TMainForm::SetUpToolBar() {
     // A flat bar in the button face, without the style's gradient and etched edge.
     FUi->Toolz->setStyleSheet("QToolBar { border: none; background: palette(button); }");
     FUi->Toolz->setFixedHeight(24);
@@ -148,9 +155,17 @@ TMainForm::TMainForm(QWidget* parent)
         button->setAccessibleDescription(b.Description);
         button->setFocusPolicy(Qt::TabFocus);
     }
+    for (QAction* action : FUi->Toolz->actions()) {
+        if (action->isSeparator())
+            FUi->Toolz->widgetForAction(action)->setFixedWidth(9);
+        else
+            action->setIcon(QIcon(new TCrispGlyph(action->icon())));
+    }
+}
+
+void TMainForm::SetUpField() {
     // The field holds the focus, though it answers no key; a screen reader finds its cells
-    // and plays them. What the status line says is spoken as it changes (after a move, a new
-    // game, the game's end), once.
+    // and plays them.
     MakeFieldAccessible(
         *FUi->Box,
         {[this] { return Board ? QSize(FWidth, FHeight) : QSize(); },
@@ -167,22 +182,6 @@ TMainForm::TMainForm(QWidget* parent)
     FUi->Box->setFocusPolicy(Qt::StrongFocus);
     FUi->PBox->setFocusPolicy(Qt::NoFocus);
     FUi->Box->installEventFilter(this);
-    qApp->installEventFilter(this);
-    FAnnouncer = new TAnnouncer(this);
-    connect(FUi->Status, &QStatusBar::messageChanged, FUi->Status,
-            [status = FUi->Status, announcer = FAnnouncer](const QString& text) {
-                if (text == status->accessibleName()) return;
-                status->setAccessibleName(text);
-                announcer->Announce(text);
-            });
-    for (QAction* action : FUi->Toolz->actions()) {
-        if (action->isSeparator())
-            FUi->Toolz->widgetForAction(action)->setFixedWidth(9);
-        else
-            action->setIcon(QIcon(new TCrispGlyph(action->icon())));
-    }
-    FitStatusLine();
-
     // The panel's black shows in the field's one-pixel gap at its top left; wherever the
     // window is larger than the field (a narrow field, a maximised window), the window's own
     // colour shows where the field ends.
@@ -193,7 +192,22 @@ TMainForm::TMainForm(QWidget* parent)
     FUi->Panel->setBackgroundRole(QPalette::Window);
     FUi->PBox->viewport()->setBackgroundRole(QPalette::Button);
     FUi->PBox->viewport()->setAutoFillBackground(true);
+}
 
+// What the status line says is spoken as it changes (after a move, a new game, the game's
+// end), once.
+void TMainForm::SetUpStatusLine() {
+    FAnnouncer = new TAnnouncer(this);
+    connect(FUi->Status, &QStatusBar::messageChanged, FUi->Status,
+            [status = FUi->Status, announcer = FAnnouncer](const QString& text) {
+                if (text == status->accessibleName()) return;
+                status->setAccessibleName(text);
+                announcer->Announce(text);
+            });
+    FitStatusLine();
+}
+
+void TMainForm::ConnectInput() {
     // Every input goes through WhenIdle. The dialog opens from the event loop, not inside the
     // button's handler: a screen reader's request to press it returns at once.
     const struct {
@@ -215,6 +229,7 @@ TMainForm::TMainForm(QWidget* parent)
                                    int y) {
         WhenIdle([=, this] { BoxMouseDown(button, modifiers, x, y); });
     };
+    qApp->installEventFilter(this); // the application's quit, which may come during a move
 }
 
 TMainForm::~TMainForm() = default;

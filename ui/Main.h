@@ -88,6 +88,12 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    // The window's parts, as its constructor makes them.
+    void SetUpToolBar();
+    void SetUpField();
+    void SetUpStatusLine();
+    void ConnectInput();
+
     bool ReadSettings();
     void FitToScreen();
     QString FitBlocksToMemory();

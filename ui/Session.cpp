@@ -126,6 +126,63 @@ void SaveForSessionManager(const std::function<bool()>& askToInteract,
     }
 }
 
+namespace {
+
+#if QT_CONFIG(sessionmanager)
+// The session manager's request to save; nothing is there to save before the event loop.
+void SaveWhenTheManagerAsks(const TStage& stage) {
+    QObject::connect(
+        qApp, &QGuiApplication::commitDataRequest, qApp,
+        [&stage](QSessionManager& manager) {
+            if (stage == TStage::Starting) return;
+            SaveForSessionManager([&manager] { return manager.allowsErrorInteraction(); },
+                                  [&manager] { manager.release(); });
+        },
+        Qt::DirectConnection);
+}
+#else
+void SaveWhenTheManagerAsks(const TStage&) {}
+#endif
+
+void TakeDown() {
+    delete SetupForm;
+    SetupForm = nullptr;
+    delete MainForm;
+    MainForm = nullptr;
+}
+
+// Both windows, after what the player must know of the folder: false, with the windows taken
+// down again, when the session ended meanwhile.
+bool MakeWindows(const TGameFolder& folder, const bool& endedAtStart) {
+    if (const QString message = FolderMessage(folder); !message.isEmpty())
+        TApplication::ShowWarning(message);
+    if (endedAtStart) return false;
+    MainForm = new TMainForm;
+    if (!folder.KeepsSettings) MainForm->KeepNoSettings();
+    TApplication::Guard([] { MainForm->FormCreate(); });
+    if (!endedAtStart) {
+        SetupForm = new TSetupForm(MainForm); // a dialog of the main window for the window system
+        TApplication::Guard([] { SetupForm->FormCreate(); });
+    }
+    if (!endedAtStart) return true;
+    TakeDown();
+    return false;
+}
+
+// The main window shown, and the event loop until the game ends: its exit status. The icon's
+// pictures are read once the first frame is on the screen, as the background's are: the
+// window system shows the icon a moment later, the field sooner.
+int RunShown() {
+    QObject::connect(
+        MainForm->Box(), &TPaintBox::FrameShown, qApp,
+        [] { QApplication::setWindowIcon(GameIcon()); },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    MainForm->show();
+    return QApplication::exec();
+}
+
+} // namespace
+
 int PlayGame(const TGameFolder& folder) {
     std::error_code error;
     GameFolderPath = std::filesystem::absolute(folder.Path, error);
@@ -145,52 +202,15 @@ int PlayGame(const TGameFolder& folder) {
         endedAtStart = true;
         CloseModalBox();
     });
-#if QT_CONFIG(sessionmanager)
-    // Nothing is there to save before the event loop.
-    QObject::connect(
-        qApp, &QGuiApplication::commitDataRequest, qApp,
-        [&stage](QSessionManager& manager) {
-            if (stage == TStage::Starting) return;
-            SaveForSessionManager([&manager] { return manager.allowsErrorInteraction(); },
-                                  [&manager] { manager.release(); });
-        },
-        Qt::DirectConnection);
-#endif
-    const auto takeDown = [] {
-        delete SetupForm;
-        SetupForm = nullptr;
-        delete MainForm;
-        MainForm = nullptr;
-    };
-    if (const QString message = FolderMessage(folder); !message.isEmpty())
-        TApplication::ShowWarning(message);
-    if (endedAtStart) return 0;
-    MainForm = new TMainForm;
-    if (!folder.KeepsSettings) MainForm->KeepNoSettings();
-    TApplication::Guard([] { MainForm->FormCreate(); });
-    if (!endedAtStart) {
-        SetupForm = new TSetupForm(MainForm); // a dialog of the main window for the window system
-        TApplication::Guard([] { SetupForm->FormCreate(); });
-    }
-    if (endedAtStart) {
-        takeDown();
-        return 0;
-    }
+    SaveWhenTheManagerAsks(stage);
+    if (!MakeWindows(folder, endedAtStart)) return 0;
     quitWatch.reset();
 
-    // Its pictures are read once the first frame is on the screen, as the background's are:
-    // the window system shows the icon a moment later, the field sooner.
-    QObject::connect(
-        MainForm->Box(), &TPaintBox::FrameShown, qApp,
-        [] { QApplication::setWindowIcon(GameIcon()); },
-        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-    MainForm->show();
     stage = TStage::Looping;
-    const int loop = QApplication::exec();
+    const int loop = RunShown();
     stage = TStage::Ending;
-
     const int saved = SaveAtTheEnd();
-    takeDown();
+    TakeDown();
     return loop != 0 ? loop : saved;
 }
 
