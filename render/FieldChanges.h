@@ -30,10 +30,9 @@ TRect RenderFieldChanges(const TField& board, int blockWidth, int blockHeight, i
 // owed everywhere but here.
 void RenderOwed(const TField& board, const TRect& area);
 
-// The pixels of a frame that can differ from the frame drawn before it from the cells before
-// (row by row) at offsets beforeDX, beforeDY: where a cell, its right or lower neighbour
-// changed or a marked block was or is. Empty ({0, 0, 0, 0}) for none.
-TRect ChangedPart(const std::vector<std::int32_t>& before, int beforeDX, int beforeDY,
-                  const TField& board, int bw, int bh, int dx, int dy);
+// The pixels of a frame of the inputs now that can differ from the frame of the inputs before,
+// both of one drawing: where a cell, its right or lower neighbour changed or a marked block was
+// or is. Empty ({0, 0, 0, 0}) for none.
+TRect ChangedPart(const TFrameInputs& before, const TFrameInputs& now);
 
 } // namespace brikkado

@@ -1,28 +1,29 @@
 #include "render/FieldPaint.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "render/BandRenderer.h"
 #include "render/FrameDrawing.h"
 
 namespace brikkado {
 
-bool TDrawnFrame::SameDrawing(const TFieldPaint& paint, const TField& board, int bw, int bh) const {
-    return Buffer == paint.FieldBitmap.get() && Width == board.Width() &&
-           Height == board.Height() && BW == bw && BH == bh && Colors == paint.Colors &&
-           Tiles == paint.UseBlockBitmaps && Pictures == paint.PictureLoads &&
-           Back == paint.BackBitmap.get();
+TFrameInputs::TDrawing TFrameInputs::DrawingOf(const TFieldPaint& paint, const TField& board,
+                                               int bw, int bh) {
+    return {
+        paint.FieldBitmap.get(), board.Width(),      board.Height(),        bw, bh, paint.Colors,
+        paint.UseBlockBitmaps,   paint.PictureLoads, paint.BackBitmap.get()};
 }
 
-void TDrawnFrame::Take(const TFieldPaint& paint, const TField& board, int bw, int bh, int dx,
-                       int dy) {
-    Buffer = paint.FieldBitmap.get();
-    Width = board.Width(), Height = board.Height(), BW = bw, BH = bh, DX = dx, DY = dy;
-    Cells.resize(std::size_t(Width) * Height);
-    for (int r = 0; r < Height; ++r)
-        for (int c = 0; c < Width; ++c) Cells[std::size_t(r) * Width + c] = board.GetCell(c, r);
-    Colors = paint.Colors, Tiles = paint.UseBlockBitmaps, Pictures = paint.PictureLoads;
-    Back = paint.BackBitmap.get();
+TFrameInputs TFrameInputs::Of(const TFieldPaint& paint, const TField& board, int bw, int bh, int dx,
+                              int dy) {
+    TFrameInputs inputs{DrawingOf(paint, board, bw, bh), {{}, dx, dy}};
+    std::vector<std::int32_t>& cells = inputs.Motion.Cells;
+    cells.resize(std::size_t(board.Width()) * board.Height());
+    for (int r = 0; r < board.Height(); ++r)
+        for (int c = 0; c < board.Width(); ++c)
+            cells[std::size_t(r) * board.Width() + c] = board.GetCell(c, r);
+    return inputs;
 }
 
 TFieldPaint FieldPaint;
@@ -125,7 +126,8 @@ void RenderField(const TField& board, int blockWidth, int blockHeight, int dx, i
     TFieldPaint& paint = FieldPaint;
     const int w = board.Width() * blockWidth, h = board.Height() * blockHeight;
     MakeBackBuffer(paint.FieldBitmap, w, h);
-    const TFrame frame{paint, board, *paint.FieldBitmap, blockWidth, blockHeight, dx, dy};
+    TFrameInputs inputs = TFrameInputs::Of(paint, board, blockWidth, blockHeight, dx, dy);
+    const TFrame frame(paint, board, *paint.FieldBitmap, inputs);
     if (paint.FieldBitmap->Empty()) return;
     if (byBands) {
         RenderPart(frame, {0, 0, w, h});
@@ -133,7 +135,7 @@ void RenderField(const TField& board, int blockWidth, int blockHeight, int dx, i
         RenderCells(frame);
         DrawBorder(*paint.FieldBitmap);
     }
-    paint.Drawn.Take(paint, board, blockWidth, blockHeight, dx, dy);
+    paint.Drawn.Inputs = std::move(inputs);
     paint.Drawn.Owed.Reset(w, h);
 }
 

@@ -15,21 +15,37 @@ namespace brikkado {
 
 struct TFieldPaint;
 
-// What the back buffer holds: the frame last rendered into it, and everything else it was
-// drawn from. Anything that differs from it but the cells and offsets makes a whole frame.
-struct TDrawnFrame {
-    const TBitmap* Buffer = nullptr;
-    int Width = 0, Height = 0, BW = 0, BH = 0, DX = 0, DY = 0;
-    std::vector<std::int32_t> Cells;
-    TColorTable Colors{};
-    bool Tiles = false;
-    unsigned Pictures = 0;
-    const TBitmap* Back = nullptr;
-    // Where the buffer does not hold that frame yet (it lay outside the screen's view).
-    TOwedTiles Owed;
+// One frame's inputs, each compared and taken as a whole: a new input of a frame is one field
+// in one of its parts, read where the inputs are made (Of), and the drawing that uses it.
+struct TFrameInputs {
+    // What makes a whole frame anew where it differs from the frame before: the buffer, the
+    // field's size and block size, the colours and pictures.
+    struct TDrawing {
+        const TBitmap* Buffer = nullptr;
+        int Width = 0, Height = 0, BW = 0, BH = 0;
+        TColorTable Colors{};
+        bool Tiles = false;
+        unsigned Pictures = 0;
+        const TBitmap* Back = nullptr;
+        bool operator==(const TDrawing&) const = default;
+    } Drawing;
+    // What a frame of a move changes, drawn only where it differs (ChangedPart): the cells,
+    // row by row as the board gives them, and the offsets of the marked ones.
+    struct TMotion {
+        std::vector<std::int32_t> Cells;
+        int DX = 0, DY = 0;
+    } Motion;
 
-    bool SameDrawing(const TFieldPaint& paint, const TField& board, int bw, int bh) const;
-    void Take(const TFieldPaint& paint, const TField& board, int bw, int bh, int dx, int dy);
+    static TDrawing DrawingOf(const TFieldPaint& paint, const TField& board, int bw, int bh);
+    static TFrameInputs Of(const TFieldPaint& paint, const TField& board, int bw, int bh, int dx,
+                           int dy);
+};
+
+// What the back buffer holds: the inputs of the frame last rendered into it, and where it
+// does not hold that frame yet (it lay outside the screen's view).
+struct TDrawnFrame {
+    TFrameInputs Inputs;
+    TOwedTiles Owed;
 };
 
 // All picture state of the game. The window, the dialog and the settings file read and write

@@ -6,10 +6,17 @@
 
 namespace brikkado {
 
+// A frame as the renderers draw it: the board and pictures, the buffer it goes into, and its
+// inputs, of which the block size and offsets are at hand.
 struct TFrame {
+    TFrame(const TFieldPaint& paint, const TField& board, TBitmap& buffer, const TFrameInputs& in)
+        : Paint(paint), Board(board), Buffer(buffer), In(in), BW(in.Drawing.BW), BH(in.Drawing.BH),
+          DX(in.Motion.DX), DY(in.Motion.DY) {}
+
     const TFieldPaint& Paint;
     const TField& Board;
     TBitmap& Buffer;
+    const TFrameInputs& In;
     int BW, BH, DX, DY;
 
     TCanvas& Canvas() const { return Buffer.Canvas(); }
