@@ -36,6 +36,10 @@ const QString TilesUnusedText = "Zu groß für Bitmapsteine.";
 
 // A file name as a line of the settings file can hold it: whatever is typed or pasted keeps
 // its text without line breaks and other control characters.
+// What the dialog leaves free around its layout, at the font the layout was made for: the
+// group boxes' frames reach the layout's edges, and would lie on the dialog's own.
+constexpr int DialogMargin = 6;
+
 // A length of the layout made for the font it was drawn with, at a font that much larger.
 int Grown(int length, double growth) {
     return int(std::ceil(length * growth));
@@ -150,14 +154,14 @@ double TSetupForm::FontGrowth() const {
 
 // A font larger than the layout was made for (a desktop's 20-point font, which may come only
 // once the program runs) makes the whole layout larger by as much as its longest text needs,
-// so that none is cut; at the font it was made for it stays as it is. Where the title bar is as
-// wide as the dialog and cuts a longer title (Qt's own on Wayland), the dialog is wider, its
-// controls in the middle.
+// so that none is cut; at the font it was made for it stays as it is. A margin goes round it.
+// Where the title bar is as wide as the dialog and cuts a longer title (Qt's own on Wayland),
+// the dialog is wider, its controls in the middle.
 void TSetupForm::FitDialog() {
-    const auto shiftControls = [this](int by) {
-        if (by != 0)
+    const auto shiftControls = [this](QPoint by) {
+        if (!by.isNull())
             for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-                control->move(control->pos() + QPoint(by, 0));
+                control->move(control->pos() + by);
     };
     const double growth = FontGrowth();
     shiftControls(-FShift);
@@ -173,8 +177,10 @@ void TSetupForm::FitDialog() {
         FGrowth *= growth;
         FitTitlesAndLabels();
     }
-    FSize = FLaidOut.expandedTo({TitleBarWidth(*this), 0});
-    FShift = (FSize.width() - FLaidOut.width()) / 2;
+    const int margin = Grown(DialogMargin, FGrowth);
+    const QSize framed = FLaidOut + QSize(2 * margin, 2 * margin);
+    FSize = framed.expandedTo({TitleBarWidth(*this), 0});
+    FShift = QPoint(margin + (FSize.width() - framed.width()) / 2, margin);
     shiftControls(FShift);
     KeepFixedSize(*this, FSize);
 }

@@ -95,7 +95,7 @@ private:
     std::unique_ptr<Ui::TSetupForm> FUi;
     QSize FSize;        // the dialog's fixed size
     QSize FLaidOut;     // the layout's own size, grown with the font
-    int FShift = 0;     // the controls moved right, to the middle of a wider title bar
+    QPoint FShift;      // the controls moved by the margin and to the middle of a wider title bar
     double FGrowth = 1; // how much larger than laid out, for the font in use
     // Each integer setting and the up-down that shows it, in the settings table's order.
     struct TIntegerControl {

@@ -523,8 +523,9 @@ TEST_F(Dialog, AScreenReaderNamesEveryControl) {
     EXPECT_EQ(asked, 1);
 }
 
-// Every control where the layout puts it; labels take the size of their text, so only their
-// place counts, and the predicted size keeps to one line.
+// Every control where the layout puts it, the layout 6 pixels inside the dialog's edges, so
+// that the group boxes' frames are not the dialog's edge; labels take the size of their text,
+// so only their place counts, and the predicted size keeps to one line.
 TEST_F(Dialog, TheControlsLieWhereTheLayoutPutsThem) {
     Start("BitmapName=\n");
     MainForm->ShowSettingsIn(*SetupForm);
@@ -544,15 +545,21 @@ TEST_F(Dialog, TheControlsLieWhereTheLayoutPutsThem) {
         {d.GColors, {116, 111, 159, 66}},  {d.LCommercial, {116, 188, 159, 13}},
         {d.BOK, {120, 208, 75, 25}},       {d.BCancel, {200, 208, 75, 25}},
     };
+    // The layout's own places of the dialog's direct children, inside its margin.
+    const auto inDialog = [&](const QWidget* control, QPoint at) {
+        return control->parentWidget() == SetupForm ? at + QPoint(6, 6) : at;
+    };
+    EXPECT_EQ(SetupForm->size(), QSize(275 + 12, 233 + 12));
     for (const auto& [control, where] : sized)
-        EXPECT_EQ(control->geometry(), where) << control->objectName().toStdString();
+        EXPECT_EQ(control->geometry(), QRect(inDialog(control, where.topLeft()), where.size()))
+            << control->objectName().toStdString();
     const std::pair<const QWidget*, QPoint> placed[] = {
         {d.LFSize, {8, 18}},        {d.LBSize, {8, 58}},     {d.LPixSize, {8, 96}},
         {d.LFColors, {8, 114}},     {d.LAnimSpeed, {8, 18}}, {d.CBitmap, {124, 0}},
         {d.CBackground, {124, 55}},
     };
     for (const auto& [control, where] : placed)
-        EXPECT_EQ(control->pos(), where) << control->objectName().toStdString();
+        EXPECT_EQ(control->pos(), inDialog(control, where)) << control->objectName().toStdString();
     EXPECT_LE(d.LPixSize->geometry().bottom(), d.LFColors->geometry().top() - 1);
     EXPECT_EQ(d.LPixSize->text().count('\n'), 0);
 }
