@@ -414,7 +414,7 @@ QSize TMainForm::WindowSizeFor(QSize field, QSize cells, bool* scrolls) const {
     const int bars = WindowExtras().height() - PanelFrame;
     QSize room(INT_MAX / 2, INT_MAX / 2);
     if (const QScreen* s = screen())
-        room = s->availableGeometry().size() - FrameExtras() - QSize(0, bars);
+        room = s->availableGeometry().size() - FrameRoom() - QSize(0, bars);
     const TWindowFit fit =
         FitWindow(field, room, PanelFrame, bars, style()->pixelMetric(QStyle::PM_ScrollBarExtent),
                   std::max({MinWindowWidth, StatusWidthFor(cells), TitleBarWidth(*this)}));
@@ -441,15 +441,20 @@ void TMainForm::FitToScreen() {
 // The title bar and borders the window system gives the window: known once it has framed the
 // window, which happens after it was shown, and then none where it gives no frame at all;
 // until then the style's guess. A Wayland compositor that draws the frame itself never tells
-// it, so there the guess stays; and as such a compositor (sway) centres a window by its
-// contents, the title bar above them counts twice: once above, once for the room below.
+// it, so there the guess stays.
 QSize TMainForm::FrameExtras() const {
     const QSize known = frameGeometry().size() - size();
-    const bool untold = FixedSizeIsAWish();
-    if (!known.isEmpty() || (isVisible() && !untold)) return known;
+    if (!known.isEmpty() || (isVisible() && !FixedSizeIsAWish())) return known;
     const int border = 2 * style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
-    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    return {border, border + (untold ? 2 : 1) * title};
+    return {border, border + style()->pixelMetric(QStyle::PM_TitleBarHeight)};
+}
+
+// What of the screen the window's frame takes: the frame, and where the compositor draws a
+// frame it never tells (sway), the title bar once more, as such a compositor centres a window
+// by its contents and the title bar above them leaves as much room below.
+QSize TMainForm::FrameRoom() const {
+    const bool untold = FixedSizeIsAWish() && (frameGeometry().size() - size()).isEmpty();
+    return FrameExtras() + QSize(0, untold ? style()->pixelMetric(QStyle::PM_TitleBarHeight) : 0);
 }
 
 // The frame decides how much of the screen the contents may have.

@@ -73,6 +73,8 @@ public:
     // status line; and what the window system adds around the window.
     QSize WindowExtras() const;
     QSize FrameExtras() const;
+    // What of the screen the frame takes, which may be more than the frame (FrameRoom there).
+    QSize FrameRoom() const;
 
     // For the tests and the settings dialog: the controls and the state they show.
     TPaintBox* Box() const;
