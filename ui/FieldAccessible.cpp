@@ -1,6 +1,7 @@
 #include "ui/FieldAccessible.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -36,7 +37,7 @@ public:
         const TFieldCells* cells = Cells();
         if (!cells) return false;
         const QSize size = cells->Size();
-        return FColumn < size.width() && FRow < size.height();
+        return FColumn >= 0 && FRow >= 0 && FColumn < size.width() && FRow < size.height();
     }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return FField ? FField->window()->windowHandle() : nullptr; }
@@ -95,6 +96,10 @@ public:
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override {
         if (name != pressAction() || !isValid()) return;
+        // Behind a modal dialog or box, as for the mouse, the field takes no press.
+        if (const QWidget* modal = QApplication::activeModalWidget();
+            modal && modal != FField->window())
+            return;
         // The screen reader's request returns at once; the move runs from the event loop.
         QMetaObject::invokeMethod(
             FField.data(),
@@ -149,7 +154,10 @@ class TFieldAccessible final : public QAccessibleWidget, public QAccessibleTable
 public:
     explicit TFieldAccessible(QWidget* field)
         : QAccessibleWidget(field, QAccessible::Table), FSize(Size()) {}
-    ~TFieldAccessible() override { ForgetCells(); }
+    ~TFieldAccessible() override {
+        ForgetCells();
+        if (FNowhere) QAccessible::deleteAccessibleInterface(FNowhere);
+    }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TableInterface)
@@ -168,7 +176,8 @@ public:
     int indexOfChild(const QAccessibleInterface* child) const override {
         const auto* cell =
             child ? const_cast<QAccessibleInterface*>(child)->tableCellInterface() : nullptr;
-        return cell ? cell->rowIndex() * Size().width() + cell->columnIndex() : -1;
+        return cell && child->isValid() ? cell->rowIndex() * Size().width() + cell->columnIndex()
+                                        : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         const QSize size = Size();
@@ -181,9 +190,17 @@ public:
 
     QAccessibleInterface* caption() const override { return nullptr; }
     QAccessibleInterface* summary() const override { return nullptr; }
+    // Any row and column answer with a cell: Qt 6.4's bridge asks a cell what it is of every
+    // place a screen reader names (Orca asks for -1, -1) without looking whether there is one.
+    // Off the table it is a cell of no place, which is not valid and holds nothing.
     QAccessibleInterface* cellAt(int row, int column) const override {
         const QSize size = Size();
-        if (row < 0 || column < 0 || row >= size.height() || column >= size.width()) return nullptr;
+        if (row < 0 || column < 0 || row >= size.height() || column >= size.width()) {
+            if (!FNowhere)
+                FNowhere =
+                    QAccessible::registerAccessibleInterface(new TCellAccessible(widget(), -1, -1));
+            return QAccessible::accessibleInterface(FNowhere);
+        }
         const int index = row * size.width() + column;
         if (const auto found = FCells.find(index); found != FCells.end())
             return QAccessible::accessibleInterface(found->second);
@@ -195,9 +212,12 @@ public:
     int selectedCellCount() const override { return 0; }
     QList<QAccessibleInterface*> selectedCells() const override { return {}; }
     QString columnDescription(int column) const override {
-        return QString("Spalte %1").arg(column + 1);
+        return column >= 0 && column < Size().width() ? QString("Spalte %1").arg(column + 1)
+                                                      : QString();
     }
-    QString rowDescription(int row) const override { return QString("Zeile %1").arg(row + 1); }
+    QString rowDescription(int row) const override {
+        return row >= 0 && row < Size().height() ? QString("Zeile %1").arg(row + 1) : QString();
+    }
     int selectedColumnCount() const override { return 0; }
     int selectedRowCount() const override { return 0; }
     int columnCount() const override { return Size().width(); }
@@ -246,6 +266,7 @@ private:
     }
 
     mutable std::unordered_map<int, QAccessible::Id> FCells; // the cells asked for
+    mutable QAccessible::Id FNowhere = 0;                    // the cell off the table
     QSize FSize;                                             // the table's, as last told
 };
 

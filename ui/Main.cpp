@@ -491,15 +491,19 @@ void TMainForm::moveEvent(QMoveEvent* event) {
     if (FrameExtras() != FFittedFrame) FitToScreen();
 }
 
-// A second new game in a row shows the same text: it is spoken all the same.
 void TMainForm::BNewClick() {
     Board->NewGame(FWidth, FHeight, FColors);
     DrawBoard(0, 0);
     BestGroup = 0;
-    const QString text = NewGameText(FWidth, FHeight);
+    ShowStatus(NewGameText(FWidth, FHeight));
+    CheckGameOver();
+}
+
+// A text like the one the status line shows is spoken all the same (a second new game, a move
+// made again after its undo): the status line tells only a change.
+void TMainForm::ShowStatus(const QString& text) {
     if (text == FUi->Status->currentMessage()) FAnnouncer->Announce(text);
     FUi->Status->showMessage(text);
-    CheckGameOver();
 }
 
 // A cell as a screen reader tells it: what it holds, its block's colour in words (or "leer");
@@ -562,7 +566,7 @@ void TMainForm::BoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
     }
     LoadDueBackground(); // where the group goes, it shows
     if (size > BestGroup) BestGroup = size;
-    FUi->Status->showMessage(MoveText(Board->HistoryPos() + 1, size, BestGroup));
+    ShowStatus(MoveText(Board->HistoryPos() + 1, size, BestGroup));
     FPacer.StartMove();
     {
         FInMove = true;

@@ -103,6 +103,7 @@ private:
     void DrawMoveFrame(int dx, int dy);
     void WhenIdle(std::function<void()> work);
     void TakeUpHeldInput();
+    void ShowStatus(const QString& text);
     QString CellWord(int column, int row) const;
     QString CellDescription(int column, int row) const;
 

@@ -961,18 +961,74 @@ TEST_F(Game, AScreenReaderReviewsAndPlaysTheFieldByItsCells) {
     EXPECT_EQ(cell(2, 1)->text(QAccessible::Description), "Gruppe von 3 Steinen");
 }
 
-// Undo, redo and a new game, even one like the game before, are told as a move is.
+// Undo, redo and a new game, even one like the game before, are told as a move is; and so is
+// a move made again after its undo, whose text the status line still shows.
 TEST_F(Game, UndoRedoAndEveryNewGameAreTold) {
     TMainForm& form = Start(OneFallOneShift, "BitmapName=\nAnimSpeed=100\nFColors=2\n");
     ClickCell(1, 1);
     Heard heard(form.findChild<TAnnouncer*>());
     form.BUndoClick();
     form.BRedoClick();
+    form.BUndoClick();
+    ClickCell(1, 1);
     form.BNewClick();
     form.BNewClick();
     EXPECT_EQ(heard.Said,
               QStringList({"Zug Nr. 1 zurückgenommen", "Zug Nr. 1 wiederholt",
+                           "Zug Nr. 1 zurückgenommen", "Zug Nr. 1 | 4 Steine | Rekord: 4",
                            "Neues Spiel 3x3 gestartet.", "Neues Spiel 3x3 gestartet."}));
+}
+
+// The field's table on a field that is not square: every cell by its index both ways and by
+// its row and column; any other row, column or index is answered (a cell of no place, an
+// empty description, no child), never with a cell it is not; and a press behind the dialog,
+// where the mouse cannot reach the field, plays nothing.
+TEST_F(Game, TheFieldsTableAnswersEveryQuestion) {
+    TMainForm& form =
+        Start({"AABB", "BAAB"}, "BitmapName=\nBWidth=10\nBHeight=10\nAnimSpeed=100\n");
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(form.Box());
+    QAccessibleTableInterface* table = field->tableInterface();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(std::pair(table->rowCount(), table->columnCount()), std::pair(2, 4));
+    for (int i = 0; i < 8; ++i) {
+        QAccessibleInterface* cell = field->child(i);
+        ASSERT_NE(cell, nullptr) << i;
+        EXPECT_EQ(field->indexOfChild(cell), i);
+        EXPECT_EQ(cell, table->cellAt(i / 4, i % 4)) << i;
+        EXPECT_EQ(cell->tableCellInterface()->rowIndex(), i / 4);
+        EXPECT_EQ(cell->tableCellInterface()->columnIndex(), i % 4);
+    }
+    EXPECT_EQ(field->child(-1), nullptr);
+    EXPECT_EQ(field->child(8), nullptr);
+    const std::pair<int, int> outside[] = {{-1, -1}, {-1, 0}, {2, 0}, {0, 4}, {INT_MAX, INT_MAX}};
+    for (const auto& [row, column] : outside) {
+        QAccessibleInterface* cell = table->cellAt(row, column);
+        ASSERT_NE(cell, nullptr) << row << "," << column;
+        ASSERT_NE(cell->tableCellInterface(), nullptr);
+        EXPECT_FALSE(cell->isValid());
+        EXPECT_EQ(cell->tableCellInterface()->rowExtent(), 1);
+        EXPECT_FALSE(cell->tableCellInterface()->isSelected());
+        EXPECT_EQ(cell->text(QAccessible::Name), QString());
+        EXPECT_EQ(field->indexOfChild(cell), -1);
+    }
+    EXPECT_EQ(table->rowDescription(1), "Zeile 2");
+    for (const int past : {-1, 2, INT_MAX}) EXPECT_EQ(table->rowDescription(past), QString());
+    for (const int past : {-1, 4, INT_MAX}) EXPECT_EQ(table->columnDescription(past), QString());
+
+    const auto press = [&] {
+        table->cellAt(0, 1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCoreApplication::processEvents();
+    };
+    QTimer::singleShot(0, [&] {
+        press();
+        EXPECT_EQ(form.GameBoard().HistoryPos(), 0) << "a move behind the dialog";
+        SetupForm->reject();
+    });
+    form.BSetupClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.GameBoard().HistoryPos(), 0);
+    press();
+    EXPECT_EQ(form.GameBoard().HistoryPos(), 1);
 }
 
 // On a dark palette's tool bar the navy glyphs are drawn in the palette's text colour: every
