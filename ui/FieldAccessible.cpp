@@ -195,6 +195,12 @@ public:
     // Off the table it is a cell of no place, which is not valid and holds nothing.
     QAccessibleInterface* cellAt(int row, int column) const override {
         const QSize size = Size();
+        // Cells kept from a field of another size would answer for other places: they go
+        // first, whether or not the change was told (a screen reader that came after it).
+        if (size != FSize) {
+            ForgetCells();
+            FSize = size;
+        }
         if (row < 0 || column < 0 || row >= size.height() || column >= size.width()) {
             if (!FNowhere)
                 FNowhere =
@@ -234,7 +240,7 @@ public:
 
     void CellsChanged() {
         const QSize size = Size();
-        if (!FSize.isValid()) FSize = size; // made before the first game
+        if (!FSize.isValid() && FCells.empty()) FSize = size; // made before the first game
         if (size != FSize) {
             FSize = size;
             ForgetCells();
@@ -260,14 +266,14 @@ private:
         const auto found = Fields().find(widget());
         return found == Fields().end() ? QSize() : found->second.Size();
     }
-    void ForgetCells() {
+    void ForgetCells() const {
         for (const auto& [index, id] : FCells) QAccessible::deleteAccessibleInterface(id);
         FCells.clear();
     }
 
     mutable std::unordered_map<int, QAccessible::Id> FCells; // the cells asked for
     mutable QAccessible::Id FNowhere = 0;                    // the cell off the table
-    QSize FSize;                                             // the table's, as last told
+    mutable QSize FSize; // the table's as last told, and the size its cells were made for
 };
 
 // A field being destroyed is no longer a widget, though still in the registry until its

@@ -980,9 +980,9 @@ TEST_F(Game, UndoRedoAndEveryNewGameAreTold) {
 }
 
 // The field's table on a field that is not square: every cell by its index both ways and by
-// its row and column; any other row, column or index is answered (a cell of no place, an
-// empty description, no child), never with a cell it is not; and a press behind the dialog,
-// where the mouse cannot reach the field, plays nothing.
+// its row and column, after a change of size too; any other row, column or index is answered
+// (a cell of no place, an empty description, no child), never with a cell it is not; and a
+// press behind the dialog, where the mouse cannot reach the field, plays nothing.
 TEST_F(Game, TheFieldsTableAnswersEveryQuestion) {
     TMainForm& form =
         Start({"AABB", "BAAB"}, "BitmapName=\nBWidth=10\nBHeight=10\nAnimSpeed=100\n");
@@ -1014,6 +1014,27 @@ TEST_F(Game, TheFieldsTableAnswersEveryQuestion) {
     EXPECT_EQ(table->rowDescription(1), "Zeile 2");
     for (const int past : {-1, 2, INT_MAX}) EXPECT_EQ(table->rowDescription(past), QString());
     for (const int past : {-1, 4, INT_MAX}) EXPECT_EQ(table->columnDescription(past), QString());
+
+    // A new size, the change not told (no screen reader was listening): each cell is still
+    // the one at its place.
+    form.FWidth = 3;
+    form.FHeight = 5;
+    form.Relayout();
+    ASSERT_EQ(std::pair(table->rowCount(), table->columnCount()), std::pair(5, 3));
+    for (int i = 0; i < 15; ++i) {
+        QAccessibleInterface* cell = table->cellAt(i / 3, i % 3);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_TRUE(cell->text(QAccessible::Name)
+                        .endsWith(QString("Zeile %1, Spalte %2").arg(i / 3 + 1).arg(i % 3 + 1)))
+            << cell->text(QAccessible::Name).toStdString();
+        EXPECT_EQ(field->child(i), cell);
+        EXPECT_EQ(field->indexOfChild(cell), i);
+    }
+    form.FWidth = 4;
+    form.FHeight = 2;
+    form.Relayout();
+    test::SetBoard(form.GameBoard(), {"AABB", "BAAB"});
+    form.GameBoard().SaveState();
 
     const auto press = [&] {
         table->cellAt(0, 1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
