@@ -279,9 +279,10 @@ void TMainForm::SaveConfirmed() {
     if (FKeepsSettings) SaveSettings(*this, FieldPaint.Colors);
 }
 
-// Reached by the keyboard, the field shows that it has the focus: its frame in the palette's
-// highlight, as wide as the sunken frame it stands for, so that nothing moves. A click, or the
-// focus going elsewhere, puts the sunken frame back; the field's own pixels are never touched.
+// Holding the focus, but for a click's, the field shows it (at the start, by the keyboard, back
+// from the dialog): its frame in the palette's highlight, as wide as the sunken frame it stands
+// for, so that nothing moves. A click, or the focus going elsewhere, puts the sunken frame
+// back; the field's own pixels are never touched.
 // The session manager's end and the last window's close ask the application to quit: during a
 // move that ends the game too.
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
@@ -290,7 +291,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         const QEvent::Type type = event->type();
         if (type == QEvent::FocusIn) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            if (reason != Qt::MouseFocusReason)
                 FUi->PBox->setStyleSheet(
                     "QScrollArea#PBox { border: 2px solid palette(highlight); }");
         } else if (type == QEvent::FocusOut || type == QEvent::MouseButtonPress) {
@@ -458,9 +459,12 @@ QSize TMainForm::FrameRoom() const {
 }
 
 // The frame decides how much of the screen the contents may have.
+// The field has the focus from the start: a player with the keyboard, or a screen reader, finds
+// the game there.
 void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     FitToScreen();
+    if (!focusWidget()) FUi->Box->setFocus(Qt::OtherFocusReason);
 }
 
 // The window's size is the field's. Where a title bar offers to maximise it anyway (Qt's own

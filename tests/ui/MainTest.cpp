@@ -1106,6 +1106,12 @@ TEST_F(Game, TheStartIsToldOnceTheWindowIsActive) {
 TEST_F(Game, TabReachesTheToolButtons) {
     TMainForm& form = Start(OneFallOneShift, "BitmapName=\n");
     QApplication::setActiveWindow(&form);
+    auto* area = form.findChild<QScrollArea*>();
+    const auto frame = [area] { return area->grab().toImage().pixel(0, 0); };
+    const QRgb highlight = QApplication::palette().color(QPalette::Highlight).rgb();
+    // From the start the field has the focus and shows it.
+    EXPECT_EQ(QApplication::focusWidget(), form.Box());
+    EXPECT_EQ(frame(), highlight);
     std::set<QWidget*> reached;
     for (int i = 0; i < 6; ++i) {
         reached.insert(QApplication::focusWidget());
@@ -1120,16 +1126,13 @@ TEST_F(Game, TabReachesTheToolButtons) {
     EXPECT_TRUE(reached.count(form.Box()));
     // Reached by Tab, the field shows its focus in its frame, nothing moved; a click takes
     // the mark away.
-    auto* area = form.findChild<QScrollArea*>();
     const QPoint place = form.Box()->mapTo(&form, QPoint(0, 0));
-    const auto frame = [area] { return area->grab().toImage().pixel(0, 0); };
-    const QRgb plain = frame();
     while (QApplication::focusWidget() != form.Box())
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(frame(), QApplication::palette().color(QPalette::Highlight).rgb());
+    EXPECT_EQ(frame(), highlight);
     EXPECT_EQ(form.Box()->mapTo(&form, QPoint(0, 0)), place);
     ClickCell(2, 2);
-    EXPECT_EQ(frame(), plain);
+    EXPECT_NE(frame(), highlight);
 }
 
 TEST_F(Game, DatesAndQtsOwnTextsAreGerman) {
