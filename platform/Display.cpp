@@ -46,15 +46,16 @@ public:
             const auto* press = static_cast<const xcb_button_press_event_t*>(message);
             Window = press->event;
             At = QPointF(press->event_x, press->event_y);
-        } else if (kind == XCB_GE_GENERIC) {
+        } else if (kind == XCB_GE_GENERIC && XInput != 0) {
             const auto* device = static_cast<const TXIDeviceEvent*>(message);
-            if (device->EventType != XIButtonPress) return false;
+            if (device->Extension != XInput || device->EventType != XIButtonPress) return false;
             Window = device->Event;
             At = QPointF(device->EventX / 65536.0, device->EventY / 65536.0);
         }
         return false;
     }
 
+    std::uint8_t XInput = 0; // the extension's major opcode, 0 where the server has none
     xcb_window_t Window = XCB_NONE;
     QPointF At;
 };
@@ -62,8 +63,16 @@ public:
 TPressRecorder* PressRecorder() {
     static TPressRecorder* recorder = [] {
         auto* made = new TPressRecorder; // lives as long as the application
-        if (qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        const auto* x11 =
+            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
+            constexpr char Name[] = "XInputExtension";
+            xcb_query_extension_reply_t* found = xcb_query_extension_reply(
+                connection, xcb_query_extension(connection, sizeof Name - 1, Name), nullptr);
+            if (found && found->present) made->XInput = found->major_opcode;
+            std::free(found);
             qGuiApp->installNativeEventFilter(made);
+        }
         return made;
     }();
     return recorder;
