@@ -32,8 +32,7 @@ std::string Write(const std::uint8_t* data, std::size_t size) {
 // A picture small enough for the whole way (larger ones load only through the crop decoder).
 bool WholeWouldTake(const std::string& name) {
     const TJPEGRows rows(name);
-    return std::int64_t(rows.Width()) * rows.Height() * 4 <= std::int64_t(JpegAllocationLimitMiB)
-                                                                 << 20;
+    return FitsJpegAllocationLimit(rows.Width(), rows.Height());
 }
 
 void Preview(const std::string& name) {

@@ -62,9 +62,8 @@ struct TErrors {
 void CreateDecoder(jpeg_decompress_struct& info, jpeg_progress_mgr& monitor) {
     jpeg_create_decompress(&info);
     info.progress = &monitor;
-    const std::int64_t left = MemoryLeft() - (std::int64_t(MemoryReserveMiB) << 20);
-    info.mem->max_memory_to_use =
-        long(std::clamp<std::int64_t>(left, 1 << 20, std::int64_t(JpegDecoderMemoryMiB) << 20));
+    info.mem->max_memory_to_use = long(
+        std::clamp<std::int64_t>(MemoryRoom(), 1 << 20, std::int64_t(JpegDecoderMemoryMiB) << 20));
 }
 
 bool IsFourColour(const jpeg_decompress_struct& info) {
@@ -347,9 +346,7 @@ void TJPEGImage::LoadFromFile(const std::string& name) {
     if (ReadWholeFile(name, MaxJpegFileBytes, bytes) != TFileRead::Read) throw unreadable();
     TDecoder decoder(bytes);
     if (!decoder.HeaderRead || decoder.Width() < 1 || decoder.Height() < 1) throw unreadable();
-    if (std::int64_t(decoder.Width()) * decoder.Height() * 4 > std::int64_t(JpegAllocationLimitMiB)
-                                                                   << 20)
-        throw unreadable();
+    if (!FitsJpegAllocationLimit(decoder.Width(), decoder.Height())) throw unreadable();
     QImage image(decoder.Width(), decoder.Height(), QImage::Format_RGB32);
     if (image.isNull()) throw std::runtime_error("Nicht genug Speicher für ein Bild.");
     if (!decoder.Decode(image)) throw unreadable();

@@ -24,6 +24,9 @@ inline constexpr int TileSetLimitMiB = BitmapAllocationLimitMiB;
 // Largest decoded JPEG picture accepted, in MiB at 4 bytes a pixel: a 8000 x 6000 photograph
 // (183 MiB) loads; a file that claims more is refused before anything is allocated.
 inline constexpr int JpegAllocationLimitMiB = 256;
+constexpr bool FitsJpegAllocationLimit(std::int64_t width, std::int64_t height) {
+    return width * height * 4 <= std::int64_t(JpegAllocationLimitMiB) << 20;
+}
 
 // Most memory the JPEG decoder takes, in MiB: a progressive file's coefficients are held
 // whole, and a four-colour one of the largest picture accepted needs about twice its pixels.

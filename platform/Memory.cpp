@@ -46,9 +46,13 @@ std::int64_t LimitsLeft() {
 
 std::function<std::int64_t()> MemoryLeft = LimitsLeft;
 
-bool MemoryFits(std::int64_t bytes) {
+std::int64_t MemoryRoom() {
     const std::int64_t left = MemoryLeft();
-    return left == INT64_MAX || bytes <= left - (std::int64_t(MemoryReserveMiB) << 20);
+    return left == INT64_MAX ? left : left - (std::int64_t(MemoryReserveMiB) << 20);
+}
+
+bool MemoryFits(std::int64_t bytes) {
+    return bytes <= MemoryRoom();
 }
 
 void ShareOneHeap() {

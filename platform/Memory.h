@@ -12,7 +12,9 @@ namespace brikkado {
 // set or none can be read (Windows, a system without /proc). The tests put their own here.
 extern std::function<std::int64_t()> MemoryLeft;
 
-// Whether bytes more can be taken and MemoryReserveMiB still be left.
+// The bytes that can still be taken with MemoryReserveMiB left (INT64_MAX without a limit),
+// and whether so many more can.
+std::int64_t MemoryRoom();
 bool MemoryFits(std::int64_t bytes);
 
 // Every thread's small allocations from one shared heap: glibc gives each thread that

@@ -7,7 +7,7 @@
 namespace brikkado {
 
 // A frame as the renderers draw it: the board and pictures, the buffer it goes into, and its
-// inputs, of which the block size and offsets are at hand.
+// inputs.
 struct TFrame {
     TFrame(const TFieldPaint& paint, const TField& board, TBitmap& buffer, const TFrameInputs& in)
         : Paint(paint), Board(board), Buffer(buffer), In(in), BW(in.Drawing.BW), BH(in.Drawing.BH),
@@ -17,7 +17,7 @@ struct TFrame {
     const TField& Board;
     TBitmap& Buffer;
     const TFrameInputs& In;
-    int BW, BH, DX, DY;
+    const int BW, BH, DX, DY; // In's, at hand
 
     TCanvas& Canvas() const { return Buffer.Canvas(); }
 };

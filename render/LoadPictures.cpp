@@ -89,7 +89,7 @@ namespace {
 QImage PreviewOfJpeg(const std::string& name, int box) {
     TJPEGRows picture(name);
     const int w = picture.Width(), h = picture.Height();
-    if (std::int64_t(w) * h * 4 > std::int64_t(JpegAllocationLimitMiB) << 20) return {};
+    if (!FitsJpegAllocationLimit(w, h)) return {};
     const QSize size = QSize(w, h).scaled(std::min(w, box), std::min(h, box), Qt::KeepAspectRatio);
     const int pw = std::max(size.width(), 1), ph = std::max(size.height(), 1);
     picture.SetWindow(0, 0, w, h);

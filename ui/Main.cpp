@@ -283,8 +283,8 @@ void TMainForm::SaveConfirmed() {
 // from the dialog): its frame in the palette's highlight, as wide as the sunken frame it stands
 // for, so that nothing moves. A click, or the focus going elsewhere, puts the sunken frame
 // back; the field's own pixels are never touched.
-// The session manager's end and the last window's close ask the application to quit: during a
-// move that ends the game too.
+// The session manager's end and the last window's close come as the application's quit: during
+// a move that ends the game too.
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == qApp && event->type() == QEvent::Quit && FInMove) FEndAfterMove = true;
     if (watched == FUi->Box) {
@@ -362,10 +362,9 @@ void TMainForm::Relayout() {
 // for: smaller, the longer side first, down to the least block size, and without tiles, which
 // have their own size. Where they shrank, answers what the player is told.
 QString TMainForm::FitBlocksToMemory() {
-    const auto fits = [this] {
-        return FieldPaint.FieldBitmap ||
-               MemoryFits(std::int64_t(FWidth) * BWidth * FHeight * BHeight * 4);
-    };
+    if (FieldPaint.FieldBitmap) return {}; // kept: the field's size did not change
+    const std::int64_t room = MemoryRoom();
+    const auto fits = [&] { return std::int64_t(FWidth) * BWidth * FHeight * BHeight * 4 <= room; };
     if (fits()) return {};
     const int asked[] = {BWidth, BHeight}, least = IntegerSetting(&TSettings::BWidth).Min;
     while (!fits() && std::max(BWidth, BHeight) > least) --(BWidth >= BHeight ? BWidth : BHeight);
@@ -458,9 +457,8 @@ QSize TMainForm::FrameRoom() const {
     return FrameExtras() + QSize(0, untold ? style()->pixelMetric(QStyle::PM_TitleBarHeight) : 0);
 }
 
-// The frame decides how much of the screen the contents may have.
-// The field has the focus from the start: a player with the keyboard, or a screen reader, finds
-// the game there.
+// The frame decides how much of the screen the contents may have. The field has the focus from
+// the start: a player with the keyboard, or a screen reader, finds the game there.
 void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     FitToScreen();
@@ -536,11 +534,13 @@ void TMainForm::LoadDueBackground() {
     SyncWithDisplay(); // the first frame on the screen, not only sent, before the wait
     const int w = FWidth * BWidth, h = FHeight * BHeight;
     // Told once the game's own input is done with: this may come in a click.
-    if (!Background.empty() && !MemoryFits(std::int64_t(w) * h * 4))
-        return QTimer::singleShot(0, this, [] {
+    if (!Background.empty() && !MemoryFits(std::int64_t(w) * h * 4)) {
+        QTimer::singleShot(0, this, [] {
             TApplication::ShowWarning("Für das Hintergrundbild reicht der Arbeitsspeicher nicht. "
                                       "Brikkado spielt ohne.");
         });
+        return;
+    }
     LoadBackground(Background, w, h);
 }
 

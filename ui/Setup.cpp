@@ -34,8 +34,6 @@ const QString GreetingText = "Viel Vergnügen!";
 const QString ScrollsText = "Spielfeld mit Bildlauf.";
 const QString TilesUnusedText = "Zu groß für Bitmapsteine.";
 
-// A file name as a line of the settings file can hold it: whatever is typed or pasted keeps
-// its text without line breaks and other control characters.
 // What the dialog leaves free around its layout, at the font the layout was made for: the
 // group boxes' frames reach the layout's edges, and would lie on the dialog's own.
 constexpr int DialogMargin = 6;
@@ -45,6 +43,8 @@ int Grown(int length, double growth) {
     return int(std::ceil(length * growth));
 }
 
+// A file name as a line of the settings file can hold it: whatever is typed or pasted keeps
+// its text without line breaks and other control characters.
 class TFileNameValidator final : public QValidator {
 public:
     using QValidator::QValidator;
